@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// What a long operation writes into (the log window in the application, a capture in tests).
+// Every message has a plain and an HTML variant; the implementation picks one by html_report.
+class Report
+{
+public:
+    virtual ~Report() = default;
+
+    virtual void write(const QString& plain, const QString& html) = 0;
+    // Lets the GUI process pending events and keeps the last line visible.
+    virtual void pump() = 0;
+    virtual bool cancelRequested() const = 0;
+    // End of the operation. A clean run with log_disappears closes the report at once;
+    // otherwise it waits for the user's OK. The caller must not use the report afterwards.
+    virtual void finish(bool clean) = 0;
+
+    void writeAndPump(const QString& plain, const QString& html)
+    {
+        write(plain, html);
+        pump();
+    }
+};
+
+using ReportFactory = std::function<Report*(QWidget* parent)>;
+
+// Opens a report shown to the user; it owns itself and ends with finish().
+Report* openReport(QWidget* parent);
+// Installs the factory that openReport uses and returns the previous one.
+ReportFactory installReportFactory(ReportFactory factory);
