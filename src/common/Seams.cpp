@@ -5,7 +5,8 @@
 
 #include <utility>
 
-namespace {
+namespace
+{
 Questions* installedQuestions = nullptr;
 ReportFactory installedReportFactory;
 } // namespace

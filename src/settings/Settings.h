@@ -9,7 +9,15 @@
 #include <QString>
 
 // Kind of a book file, derived from its name alone. The numbers are shared by every user.
-enum BookKind { KindNone = 0, KindFb2 = 1, KindLrf = 2, KindPdf = 3, KindRtf = 4, KindTxt = 5, KindEpub = 6 };
+enum BookKind {
+    KindNone = 0,
+    KindFb2 = 1,
+    KindLrf = 2,
+    KindPdf = 3,
+    KindRtf = 4,
+    KindTxt = 5,
+    KindEpub = 6
+};
 
 // A replacement rule in compiled form: users read this, never the rule text.
 struct CompiledRule {

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "BookInfo.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QList>
+#include <QListWidget>
+#include <QListWidgetItem>
+#include <QSet>
+#include <QString>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class LogWidget;
+class Media;
+class NameEdit;
+
+// One entry of a panel listing.
+class FPanelItem : public QListWidgetItem
+{
+public:
+    FPanelItem(const QFileInfo& info, QListWidget* parent = nullptr);
+    QFileInfo fileInfo;
+};
+
+// One of the two file panels: a directory listing in book order with its own cursor, selection
+// and colours, and the companion widgets around it. In reader mode it owns the volume's Media.
+class FPanel : public QListWidget
+{
+    Q_OBJECT
+public:
+    enum Mode { PRS505 = 0, SD = 1, Filesystem = 2 };
+
+    explicit FPanel(QWidget* parent = nullptr);
+    ~FPanel() override;
+
+    BookCache bookCache;
+    QList<BookInfo> dbBooks;
+    QAction* umountAction = nullptr;
+    QAction* scanAction = nullptr;
+    QAction* findAction = nullptr;
+    Media* media = nullptr;
+    FPanel* otherPanel = nullptr;
+    bool active = false;
+    QDir* panelDir = nullptr;
+    QString rootPath;
+    QString mediaFile;
+    QString currentPath;
+    QString lastPattern;
+    QSet<QString> selected;
+    const QColor* fgColor = nullptr;
+    const QColor* bgColor = nullptr;
+    const QColor* selFgColor = nullptr;
+    const QColor* selBgColor = nullptr;
+    QLabel* captionLabel = nullptr;
+    QLabel* freeLabel = nullptr;
+    QComboBox* locationCombo = nullptr;
+    QPushButton* rootButton = nullptr;
+    QPushButton* upButton = nullptr;
+    QPushButton* revertButton = nullptr;
+    QLabel* nameLabel = nullptr;
+    NameEdit* nameEdit = nullptr;
+    bool orderChanged = false;
+    QListWidgetItem* editingItem = nullptr;
+    QString editingName;
+    qint32 fileAnswer = 0;
+    qint32 dirFileAnswer = 0;
+    qint32 dirAnswer = 0;
+    qint32 mode = Filesystem;
+    LogWidget* sortLog = nullptr;
+    QList<QPushButton*>* fKeys = nullptr;
+    int towardKey = 0;
+    int awayKey = 0;
+
+    void attachWidgets(QLabel* caption, QComboBox* location, FPanel* other, QLabel* freeSpace,
+                       QAction* find, QPushButton* rootBtn, QPushButton* upBtn,
+                       QPushButton* revertBtn, QLabel* nameCaption, NameEdit* name, QAction* umount,
+                       QAction* scan, QList<QPushButton*>* functionKeys, int toward, int away);
+    void fillLocationCombo();
+    static QStringList driveList();
+    QString currentDir() const { return currentPath; }
+    QString root() const { return rootPath; }
+
+    void refresh();
+    void setActive(bool on);
+    void setChanged(bool on);
+    void paintItem(QListWidgetItem* item);
+    void paintRow(int row); // -1 paints every row
+    void resetToFilesystem();
+    void updateFreeSpace();
+    void viewItem();
+    static QString formatSize(quint64 bytes);
+
+    // Selection.
+    void toggleItem(QListWidgetItem* item);
+    void selectItem(QListWidgetItem* item);
+    void unselectItem(QListWidgetItem* item);
+    void selectByPattern(const QString& pattern, bool select);
+    void askSelect();
+    void askUnselect();
+
+    // Order files and in-place rename.
+    void renameItem();
+
+    // File operations.
+    void copyItems(bool move, bool convert);
+    void makeDir();
+    void deleteItems();
+
+    // Device unmount: back to file-system mode, confined below systemRoot.
+    void unmountReset(const QString& systemRoot);
+
+Q_SIGNALS:
+    void infoReq(FPanel* panel, const QString& dirname, const QString& fname);
+
+public Q_SLOTS:
+    bool findDevice(bool* ok);
+    bool findDevice() { return findDevice(nullptr); }
+    void saveOrder();
+    void enumerate();
+    void unEnumerate();
+    void moveUp();
+    void moveDown();
+    void sort();
+    void asort();
+    void bsort();
+    bool updateColl();
+    bool cd(const QString& dir, bool force);
+    bool cd(const QString& dir) { return cd(dir, false); }
+    void cdRoot();
+    void cdUp();
+    void cname_changed();
+
+private Q_SLOTS:
+    void collRevert();
+    void action(QListWidgetItem* item);
+    void newCurent(QListWidgetItem* curr, QListWidgetItem* prev);
+    void entered(const QModelIndex& ind);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+};

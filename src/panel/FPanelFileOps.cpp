@@ -1,0 +1,7 @@
+#include "FPanel.h"
+
+// Copy, move, delete and make directory: not built yet.
+
+void FPanel::copyItems(bool, bool) {}
+void FPanel::makeDir() {}
+void FPanel::deleteItems() {}

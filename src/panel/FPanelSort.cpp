@@ -1,0 +1,7 @@
+#include "FPanel.h"
+
+// Sorting of collections: not built yet.
+
+void FPanel::sort() {}
+void FPanel::asort() {}
+void FPanel::bsort() {}
