@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QDir>
+#include <QList>
 #include <QObject>
 #include <QRegularExpression>
 #include <QString>
