@@ -1,0 +1,123 @@
+#include "LogWidget.h"
+
+#include "Settings.h"
+#include "WindowState.h"
+#include "ui_LogWindow.h"
+
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextCursor>
+
+namespace
+{
+const QString group = QStringLiteral("LogWidget");
+}
+
+LogWidget::LogWidget(QWidget* parent) : QMainWindow(parent), ui(new Ui::LogWindow)
+{
+    ui->setupUi(this);
+    txt = ui->txt;
+    bbox = ui->bbox;
+    gridLayout = ui->gridLayout;
+    setWindowTitle(tr("Log"));
+    setWindowModality(Qt::ApplicationModal);
+
+    QFont font(QStringLiteral("Courier 10 Pitch"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    txt->setFont(font);
+
+    QPushButton* ok = bbox->button(QDialogButtonBox::Ok);
+    ok->setEnabled(false);
+    ok->setDefault(true);
+    connect(bbox->button(QDialogButtonBox::Cancel), &QPushButton::pressed, this,
+            &LogWidget::cancelReq);
+    connect(ok, &QPushButton::pressed, this, &QObject::deleteLater);
+}
+
+LogWidget::~LogWidget()
+{
+    saveWindowGeometry(this, group);
+    delete ui;
+}
+
+void LogWidget::restoreAndShow()
+{
+    restoreWindowGeometry(this, group);
+    show();
+}
+
+void LogWidget::cancelReq()
+{
+    cancelRequested = true;
+}
+
+void LogWidget::write(const QString& plain, const QString& html)
+{
+    // The user may have clicked into the text; new lines always go to the end.
+    txt->moveCursor(QTextCursor::End);
+    if (settings().html_report)
+        txt->insertHtml(html);
+    else
+        txt->insertPlainText(plain);
+}
+
+void LogWidget::pump()
+{
+    QCoreApplication::processEvents();
+    QScrollBar* bar = txt->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+void LogWidget::finish(bool clean)
+{
+    if (clean && settings().log_disappears) {
+        delete this;
+        return;
+    }
+    bbox->button(QDialogButtonBox::Cancel)->setEnabled(false);
+    QPushButton* ok = bbox->button(QDialogButtonBox::Ok);
+    ok->setEnabled(true);
+    ok->setDefault(true);
+}
+
+Report& LogWidget::report()
+{
+    return reportView;
+}
+
+LogWidget* LogWidget::fromReport(Report* report)
+{
+    auto* view = dynamic_cast<ReportView*>(report);
+    return view ? view->owner : nullptr;
+}
+
+void LogWidget::ReportView::write(const QString& plain, const QString& html)
+{
+    owner->write(plain, html);
+}
+
+void LogWidget::ReportView::pump()
+{
+    owner->pump();
+}
+
+bool LogWidget::ReportView::cancelRequested() const
+{
+    return owner->cancelRequested;
+}
+
+void LogWidget::ReportView::finish(bool clean)
+{
+    owner->finish(clean);
+}
+
+void installLogWindowReports()
+{
+    installReportFactory([](QWidget* parent) -> Report* {
+        auto* log = new LogWidget(parent);
+        log->restoreAndShow();
+        return &log->report();
+    });
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Report.h"
+
+#include <QMainWindow>
+
+class QDialogButtonBox;
+class QGridLayout;
+class QTextEdit;
+namespace Ui
+{
+class LogWindow;
+}
+
+// The log window of a long operation: a read-only text area with OK and Cancel.
+// Operations write into it (plain or HTML by html_report), pump events after each line and poll
+// cancelRequested between items; finish() closes it after a clean run or waits for OK.
+class LogWidget : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit LogWidget(QWidget* parent = nullptr);
+    ~LogWidget() override;
+
+    virtual void restoreAndShow();
+
+    QTextEdit* txt = nullptr;
+    QDialogButtonBox* bbox = nullptr;
+    QGridLayout* gridLayout = nullptr; // operations may add their own buttons here
+    bool cancelRequested = false;
+
+    // The report operations.
+    void write(const QString& plain, const QString& html);
+    void pump();
+    // Clean run with log_disappears: deletes the window now (do not touch it afterwards).
+    // Otherwise: Cancel disabled, OK enabled and default; OK deletes the window later.
+    void finish(bool clean);
+
+    // This window seen through the Report seam; it lives as long as the window.
+    Report& report();
+    // The log window behind a report that openReport() made, or null for any other report.
+    static LogWidget* fromReport(Report* report);
+
+private Q_SLOTS:
+    void cancelReq();
+
+private:
+    class ReportView : public Report
+    {
+    public:
+        explicit ReportView(LogWidget* owner) : owner(owner) {}
+        void write(const QString& plain, const QString& html) override;
+        void pump() override;
+        bool cancelRequested() const override;
+        void finish(bool clean) override;
+        LogWidget* owner;
+    };
+
+    Ui::LogWindow* ui;
+    ReportView reportView{this};
+};
+
+// Makes openReport() open log windows (shown at once) for the rest of the run.
+void installLogWindowReports();
