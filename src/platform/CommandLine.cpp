@@ -1,0 +1,116 @@
+#include "CommandLine.h"
+
+#include "Volumes.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace
+{
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("CommandLine", text);
+}
+
+QString withNewline(const QString& text)
+{
+    return text.endsWith(QLatin1Char('\n')) ? text : text + QLatin1Char('\n');
+}
+
+} // namespace
+
+CommandLineResult parseCommandLine(const QStringList& arguments)
+{
+    CommandLineResult result;
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        tr("Two-panel file manager for the Sony eBook Reader PRS505: copies, converts and "
+           "orders books and keeps the reader's collections."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
+                                     tr("Displays version information."));
+    parser.addOption(version);
+    const QCommandLineOption volume(
+        QStringLiteral("volume"),
+        tr("Treat DIR like a mounted volume: it is listed with the drives and searched for a "
+           "reader. May be given several times."),
+        QStringLiteral("DIR"));
+    parser.addOption(volume);
+    const QCommandLineOption demo(QStringLiteral("demo"), tr("Start in demonstration mode."));
+    parser.addOption(demo);
+    const QCommandLineOption info(QStringLiteral("info"),
+                                  tr("Print what is known of each FILE (author, title, kind, "
+                                     "size) and exit."));
+    parser.addOption(info);
+    parser.addPositionalArgument(QStringLiteral("FILE"), tr("Book files for --info."),
+                                 QStringLiteral("[FILE...]"));
+
+    const QString program = QFileInfo(arguments.value(0, QStringLiteral("quirebay"))).fileName();
+    if (!parser.parse(arguments)) {
+        result.action = CommandLineResult::Error;
+        result.text = program + QStringLiteral(": ") + parser.errorText();
+        return result;
+    }
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+        result.action = CommandLineResult::ShowHelp;
+        result.text = parser.helpText();
+        return result;
+    }
+    if (parser.isSet(version)) {
+        result.action = CommandLineResult::ShowVersion;
+        result.text = program + QStringLiteral(" ") + QStringLiteral(QUIREBAY_VERSION);
+        return result;
+    }
+
+    CommandLineOptions& options = result.options;
+    const QStringList dirs = parser.values(volume);
+    for (const QString& dir : dirs) {
+        const QFileInfo fi(dir);
+        if (dir.isEmpty() || !fi.isDir()) {
+            result.action = CommandLineResult::Error;
+            result.text = program + QStringLiteral(": ") +
+                          tr("--volume: \"%1\" is not an existing directory.").arg(dir);
+            return result;
+        }
+        const QString canonical = fi.canonicalFilePath();
+        if (!options.volumes.contains(canonical))
+            options.volumes.append(canonical);
+    }
+    options.demo = parser.isSet(demo);
+    options.info = parser.isSet(info);
+    options.files = parser.positionalArguments();
+    if (!options.files.isEmpty() && !options.info) {
+        result.action = CommandLineResult::Error;
+        result.text = program + QStringLiteral(": ") +
+                      tr("FILE arguments are only taken with --info (first one: \"%1\").")
+                          .arg(options.files.first());
+        return result;
+    }
+    return result;
+}
+
+int applyCommandLine(CommandLineOptions& options)
+{
+    const CommandLineResult result = parseCommandLine(QCoreApplication::arguments());
+    switch (result.action) {
+    case CommandLineResult::ShowHelp:
+    case CommandLineResult::ShowVersion:
+        std::fputs(qPrintable(withNewline(result.text)), stdout);
+        return 0;
+    case CommandLineResult::Error:
+        std::fputs(qPrintable(withNewline(result.text)), stderr);
+        std::fputs(qPrintable(withNewline(tr("Try --help for the options."))), stderr);
+        return 2;
+    case CommandLineResult::Run:
+        break;
+    }
+    options = result.options;
+    for (const QString& dir : std::as_const(options.volumes))
+        addExtraVolume(dir);
+    return -1;
+}
