@@ -1,0 +1,707 @@
+#include "Media.h"
+#include "ReaderFixtures.h"
+#include "TestMain.h"
+
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTranslator>
+
+using namespace ReaderFixtures;
+
+namespace
+{
+
+// Marks every text translated in the Media context, so a test sees which messages went
+// through the translation function and which did not.
+class MarkingTranslator : public QTranslator
+{
+public:
+    QString translate(const char* context, const char* sourceText, const char* = nullptr,
+                      int = -1) const override
+    {
+        if (qstrcmp(context, "Media") == 0)
+            return QStringLiteral("T:") + QString::fromUtf8(sourceText);
+        return QString();
+    }
+    bool isEmpty() const override { return false; }
+};
+
+// A message pattern: "*" stands for any text, everything else is literal.
+bool matchesPattern(const QString& text, const QString& pattern)
+{
+    QStringList parts = pattern.split(QLatin1Char('*'));
+    for (QString& part : parts)
+        part = QRegularExpression::escape(part);
+    const QRegularExpression re(
+        QRegularExpression::anchoredPattern(parts.join(QStringLiteral(".*"))),
+        QRegularExpression::DotMatchesEverythingOption);
+    return re.match(text).hasMatch();
+}
+
+// Content marker for the error table: no file at all.
+const QByteArray kNoFile = QByteArrayLiteral("\x01no file");
+// Content marker: a sparse file one byte past the size cap.
+const QByteArray kHugeFile = QByteArrayLiteral("\x01huge file");
+
+const char* const kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+QByteArray billionLaughs(const QByteArray& rootElement)
+{
+    QByteArray out = kDecl;
+    out += "<!DOCTYPE " + rootElement + " [\n <!ENTITY lol \"lol\">\n";
+    for (int i = 1; i <= 9; ++i) {
+        const QByteArray prev = i == 1 ? QByteArray("lol") : "lol" + QByteArray::number(i - 1);
+        QByteArray value;
+        for (int k = 0; k < 10; ++k)
+            value += "&" + prev + ";";
+        out += " <!ENTITY lol" + QByteArray::number(i) + " \"" + value + "\">\n";
+    }
+    out += "]>\n<" + rootElement +
+           " nextID=\"1\"><records><text path=\"&lol9;\"/>&lol9;</records></" + rootElement + ">\n";
+    return out;
+}
+
+// One entity of 4000 characters referenced many times: each expansion stays under the
+// parser's own per-entity limit, together they reach hundreds of millions of characters.
+QByteArray quadraticBlowup()
+{
+    QByteArray out = kDecl;
+    out += "<!DOCTYPE xdbLite [<!ENTITY a \"" + QByteArray(4000, 'x') +
+           "\">]>\n<xdbLite nextID=\"1\">";
+    for (int i = 0; i < 100000; ++i)
+        out += "&a;";
+    out += "</xdbLite>\n";
+    return out;
+}
+
+QByteArray deepNesting(int depth)
+{
+    QByteArray out = kDecl;
+    out += "<xdbLite nextID=\"1\"><records>";
+    for (int i = 0; i < depth; ++i)
+        out += "<a>";
+    for (int i = 0; i < depth; ++i)
+        out += "</a>";
+    out += "</records></xdbLite>\n";
+    return out;
+}
+
+QByteArray toUtf16(const QByteArray& utf8Xml, QStringConverter::Encoding encoding)
+{
+    QString text = QString::fromUtf8(utf8Xml);
+    text.replace(QStringLiteral("encoding=\"UTF-8\""), QStringLiteral("encoding=\"UTF-16\""));
+    QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+    return encoder.encode(text);
+}
+
+Database sampleDatabase()
+{
+    Database db;
+    db.nextId = 40;
+    db.comment = QStringLiteral(" written by the reader ");
+    Book a = book(QStringLiteral("database/media/books/Tolstoy/War.lrf"), 3,
+                  QStringLiteral("Толстой Лев"), QStringLiteral("Война и мир"));
+    a.page = 12;
+    a.bookmarks = {0, 300}; // the first bookmark with "pages" decides, even when it says 0
+    Book b = book(QStringLiteral("database/media/books/b & c.epub"), 7);
+    b.author.reset();
+    b.title.reset();
+    b.bookmarks = {std::nullopt, 120};
+    Book c = book(QStringLiteral("database/media/books/c.fb2"), 9, QStringLiteral("Austen"),
+                  QStringLiteral("Emma"));
+    c.bookmarks = {std::nullopt};
+    db.books = {a, b, c};
+    db.playlists = {{QStringLiteral("Classics"), 20, {3, 9}}, {QStringLiteral("Empty"), 21, {}}};
+    db.images = {{QStringLiteral("database/media/images/cover.jpg"), 30}};
+    db.audio = {{QStringLiteral("database/media/audio/a.mp3"), 31}};
+    return db;
+}
+
+} // namespace
+
+class TestMedia : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir tmp;
+    BookCache cache;
+    QList<BookInfo> dbBooks;
+
+    QString writeTemp(const QString& name, const QByteArray& data)
+    {
+        const QString path = tmp.filePath(name);
+        if (!writeFile(path, data))
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+private slots:
+    void init()
+    {
+        cache.clear();
+        dbBooks.clear();
+    }
+
+    void loadsMediaXml()
+    {
+        const QString root = tmp.filePath(QStringLiteral("reader"));
+        const QString dbFile = makeVolume(root, Volume::Internal, sampleDatabase());
+        QVERIFY(!dbFile.isEmpty());
+        cache.insert(QStringLiteral("/stale/entry"), BookInfo());
+        dbBooks.append(BookInfo());
+
+        Media media(cache, dbBooks);
+        QString error;
+        QVERIFY2(
+            media.readMediaXml(root, root + QStringLiteral("/database/media/books"), dbFile, error),
+            qPrintable(error));
+        QVERIFY(media.loaded);
+        QVERIFY(!media.cacheMode);
+        QCOMPARE(media.nextId, 40);
+        QCOMPARE(media.root, root);
+        QCOMPARE(media.booksDir, QStringLiteral("database/media/books"));
+        QCOMPARE(media.dbPath, dbFile);
+        QCOMPARE(media.records.tagName(), QStringLiteral("records"));
+        QCOMPARE(media.firstText.attribute(QStringLiteral("id")), QStringLiteral("3"));
+        QCOMPARE(media.firstText.parentNode(), QDomNode(media.records));
+
+        QCOMPARE(cache.size(), 3);
+        const BookInfo war =
+            cache.value(root + QStringLiteral("/database/media/books/Tolstoy/War.lrf"));
+        QCOMPARE(war.author, QStringLiteral("Толстой Лев"));
+        QCOMPARE(war.title, QStringLiteral("Война и мир"));
+        QCOMPARE(war.path, QStringLiteral("database/media/books/Tolstoy/War.lrf"));
+        QCOMPARE(war.page, 12);
+        QCOMPARE(war.pages, 0);
+        QVERIFY(war.fromDatabase);
+        QVERIFY(!war.fromFile);
+        const BookInfo unknown =
+            cache.value(root + QStringLiteral("/database/media/books/b & c.epub"));
+        QCOMPARE(unknown.author, QStringLiteral("Unknown"));
+        QCOMPARE(unknown.title, QStringLiteral("Unknown"));
+        QCOMPARE(unknown.pages, 120);
+        QCOMPARE(unknown.page, 0);
+        const BookInfo emma = cache.value(root + QStringLiteral("/database/media/books/c.fb2"));
+        QCOMPARE(emma.pages, 0);
+
+        QCOMPARE(dbBooks.size(), 3);
+        QCOMPARE(dbBooks.at(0).path, war.path);
+        QCOMPARE(dbBooks.at(1).path, unknown.path);
+        QCOMPARE(dbBooks.at(2).path, emma.path);
+        QVERIFY(dbBooks.at(2).fromDatabase);
+
+        // Reloading the same file gives the same state, not a doubled one.
+        QVERIFY(media.readMediaXml(root, root + QStringLiteral("/database/media/books"), dbFile,
+                                   error));
+        QCOMPARE(cache.size(), 3);
+        QCOMPARE(dbBooks.size(), 3);
+    }
+
+    void loadsCacheXml()
+    {
+        const QString root = tmp.filePath(QStringLiteral("card"));
+        Database db = sampleDatabase();
+        db.nextId.reset();
+        db.images.append({QStringLiteral("Sony Reader/x.png"), 500});
+        const QString dbFile = makeVolume(root, Volume::Card, db);
+        QVERIFY(!dbFile.isEmpty());
+        dbBooks.append(BookInfo()); // left from an earlier media.xml
+
+        Media media(cache, dbBooks);
+        QString error;
+        QVERIFY2(media.readCacheXml(root,
+                                    root + QStringLiteral("/Sony Reader/database/media/books"),
+                                    dbFile, error),
+                 qPrintable(error));
+        QVERIFY(media.cacheMode);
+        QCOMPARE(media.nextId, 500);
+        QCOMPARE(media.booksDir, QStringLiteral("Sony Reader/database/media/books"));
+        QCOMPARE(media.records.tagName(), QStringLiteral("cache"));
+        QCOMPARE(media.firstText.tagName(), QStringLiteral("text"));
+        QCOMPARE(cache.size(), 3);
+        const BookInfo war =
+            cache.value(root + QStringLiteral("/database/media/books/Tolstoy/War.lrf"));
+        QCOMPARE(war.title, QStringLiteral("Война и мир"));
+        QCOMPARE(cache.value(root + QStringLiteral("/database/media/books/b & c.epub")).pages, 120);
+        QCOMPARE(dbBooks.size(), 3);
+        QCOMPARE(dbBooks.at(0).path, war.path);
+
+        // Every id of every element, document order, items included.
+        QCOMPARE(media.usedIds.values(), (QList<qint32>{3, 7, 9, 30, 500, 31, 20, 3, 9, 21}));
+
+        // A card without any book: the cache element holds the new ones.
+        Database empty;
+        const QString emptyFile = writeTemp(QStringLiteral("empty-cache.xml"), cacheXml(empty));
+        QVERIFY2(media.readCacheXml(root, root, emptyFile, error), qPrintable(error));
+        QVERIFY(media.firstText.isNull());
+        QCOMPARE(media.records.tagName(), QStringLiteral("cache"));
+        QVERIFY(cache.isEmpty());
+        QVERIFY(dbBooks.isEmpty());
+    }
+
+    void mediaWithoutBooksUsesRecords()
+    {
+        Database db;
+        db.nextId = 5;
+        db.playlists = {{QStringLiteral("Empty"), 4, {}}};
+        Media media(cache, dbBooks);
+        QString error;
+        QVERIFY2(media.readMediaXmlData(mediaXml(db), QStringLiteral("/r"), QStringLiteral("/r/b"),
+                                        QStringLiteral("/r/media.xml"), error),
+                 qPrintable(error));
+        QVERIFY(media.firstText.isNull());
+        QCOMPARE(media.records.tagName(), QStringLiteral("records"));
+        QCOMPARE(media.records.parentNode().nodeName(), QStringLiteral("library"));
+        QVERIFY(cache.isEmpty());
+        QVERIFY(dbBooks.isEmpty());
+    }
+
+    // The device writes a default namespace and the xs1 prefix; the names stay plain names.
+    void namespacesAreNotProcessed()
+    {
+        const QByteArray xml = QByteArrayLiteral(
+            "<?xml version=\"1.0\"?>\n"
+            "<xdbLite xmlns=\"urn:a\" xmlns:xs1=\"urn:b\" nextID=\"2\"><library><records>"
+            "<xs1:text path=\"a.lrf\" id=\"1\"/><text path=\"ignored.lrf\"/><zz:text path=\"z\"/>"
+            "</records></library></xdbLite>");
+        Media media(cache, dbBooks);
+        QString error;
+        QVERIFY2(media.readMediaXmlData(xml, QStringLiteral("/r"), QStringLiteral("/r"),
+                                        QStringLiteral("m"), error),
+                 qPrintable(error));
+        QCOMPARE(cache.keys(), QStringList{QStringLiteral("/r/a.lrf")});
+    }
+
+    void errorTable_data()
+    {
+        QTest::addColumn<bool>("cacheFile");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("expected"); // %1: the file's path; "*": any text
+
+        Database three;
+        three.nextId = 10;
+        three.books = {book(QStringLiteral("a.lrf"), 1), book(QStringLiteral("b.lrf"), 2),
+                       book(QStringLiteral("c.lrf"), 3)};
+        three.books[2].path.reset();
+        Database noNext = three;
+        noNext.nextId.reset();
+        noNext.books[2].path = QStringLiteral("c.lrf");
+
+        QTest::newRow("media: missing file")
+            << false << kNoFile
+            << QStringLiteral("T:Can't open file %1: No such file or directory");
+        QTest::newRow("cache: missing file")
+            << true << kNoFile << QStringLiteral("Can't open file %1: No such file or directory");
+        QTest::newRow("media: much larger than any database")
+            << false << kHugeFile << QStringLiteral("T:Can't open file %1: T:File too large");
+        QTest::newRow("cache: much larger than any database")
+            << true << kHugeFile << QStringLiteral("Can't open file %1: File too large");
+        QTest::newRow("media: empty")
+            << false << QByteArray() << QStringLiteral("T:File: %1<br>Line: 1, Column: 0 -- *");
+        QTest::newRow("cache: empty")
+            << true << QByteArray() << QStringLiteral("File: %1<br>Line: 1, Column: 0 -- *");
+        QTest::newRow("media: no element")
+            << false << QByteArray("<?xml version=\"1.0\"?>\n<!-- nothing -->\n")
+            << QStringLiteral("T:File: %1<br>Line: *, Column: * -- Premature end of document.");
+        QTest::newRow("media: two roots")
+            << false << QByteArray("<xdbLite nextID=\"1\"><records/></xdbLite>\n<xdbLite/>")
+            << QStringLiteral("T:File: %1<br>Line: 2, Column: * -- *");
+        QTest::newRow("cache: unclosed")
+            << true << QByteArray("<cache>\n<text path=\"a\">\n</cache>")
+            << QStringLiteral("File: %1<br>Line: 3, Column: * -- *");
+        QTest::newRow("media: two xdbLite")
+            << false
+            << QByteArray(
+                   "<db><xdbLite nextID=\"1\"><records/></xdbLite><xdbLite nextID=\"2\"/></db>")
+            << QStringLiteral("T:Should be one \"xdbLite\" tag!");
+        QTest::newRow("media: no xdbLite")
+            << false << cacheXml(three) << QStringLiteral("T:Should be one \"xdbLite\" tag!");
+        QTest::newRow("cache: two cache") << true << QByteArray("<c><cache/><cache/></c>")
+                                          << QStringLiteral("Should be one \"cache\" tag!");
+        QTest::newRow("cache: a media.xml")
+            << true << mediaXml(three) << QStringLiteral("Should be one \"cache\" tag!");
+        QTest::newRow("media: no nextID")
+            << false << mediaXml(noNext)
+            << QStringLiteral("T:Tag \"xdbLite\" should have \"nextID\" attribute.");
+        QTest::newRow("media: no book, no records")
+            << false << QByteArray("<xdbLite nextID=\"1\"><library/></xdbLite>")
+            << QStringLiteral("T:Should be one \"records\" tag.");
+        QTest::newRow("media: no book, two records")
+            << false << QByteArray("<xdbLite nextID=\"1\"><records/><records/></xdbLite>")
+            << QStringLiteral("T:Should be one \"records\" tag.");
+        QTest::newRow("media: book as document element")
+            << false << QByteArray("<xs1:text path=\"a\"><xdbLite nextID=\"1\"/></xs1:text>")
+            << QStringLiteral("T:Should be one \"records\" tag.");
+        // Declaration, xdbLite, library, records, then one book per line.
+        QTest::newRow("media: third book without path")
+            << false << mediaXml(three) << QStringLiteral("File: %1<br>Line: 7 - missing path");
+        // Declaration, cache, then one book per line.
+        QTest::newRow("cache: third book without path")
+            << true << cacheXml(three) << QStringLiteral("File: %1<br>Line: 5 - missing path");
+        QTest::newRow("media: third book without path, UTF-16")
+            << false << toUtf16(mediaXml(three), QStringConverter::Utf16LE)
+            << QStringLiteral("File: %1<br>Line: 7 - missing path");
+        QTest::newRow("media: billion laughs")
+            << false << billionLaughs("xdbLite")
+            << QStringLiteral(
+                   "T:File: %1<br>Line: *, Column: * -- T:Entity declarations are not supported.");
+        QTest::newRow("cache: billion laughs")
+            << true << billionLaughs("cache")
+            << QStringLiteral(
+                   "File: %1<br>Line: *, Column: * -- Entity declarations are not supported.");
+        QTest::newRow("media: quadratic blowup")
+            << false << quadraticBlowup()
+            << QStringLiteral(
+                   "T:File: %1<br>Line: 2, Column: * -- T:Entity declarations are not supported.");
+        QTest::newRow("media: external entity")
+            << false
+            << QByteArray("<!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
+                          "<xdbLite nextID=\"1\"><records>&e;</records></xdbLite>")
+            << QStringLiteral(
+                   "T:File: %1<br>Line: 1, Column: * -- T:Entity declarations are not supported.");
+        QTest::newRow("media: deep nesting")
+            << false << deepNesting(200000)
+            << QStringLiteral(
+                   "T:File: %1<br>Line: 2, Column: * -- T:Elements are nested too deeply.");
+    }
+
+    void errorTable()
+    {
+        QFETCH(bool, cacheFile);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, expected);
+
+        const QString path = tmp.filePath(QStringLiteral("db %1.xml").arg(QTest::currentDataTag()));
+        QFile::remove(path);
+        if (content == kHugeFile) {
+            QFile huge(path);
+            QVERIFY(huge.open(QIODevice::WriteOnly));
+            QVERIFY(huge.resize(Media::kMaxDatabaseBytes + 1)); // sparse: costs no disk
+        } else if (content != kNoFile) {
+            QVERIFY(writeFile(path, content));
+        }
+
+        MarkingTranslator marks;
+        QCoreApplication::installTranslator(&marks);
+        Media media(cache, dbBooks);
+        QString error;
+        const bool ok =
+            cacheFile
+                ? media.readCacheXml(QStringLiteral("/r"), QStringLiteral("/r/b"), path, error)
+                : media.readMediaXml(QStringLiteral("/r"), QStringLiteral("/r/b"), path, error);
+        QCoreApplication::removeTranslator(&marks);
+        QVERIFY(!ok);
+        QVERIFY(!media.loaded);
+        const QString pattern = QString(expected).replace(QStringLiteral("%1"), path);
+        QVERIFY2(matchesPattern(error, pattern),
+                 qPrintable(QStringLiteral("got: %1\nwanted: %2").arg(error, pattern)));
+    }
+
+    // A file that does not report its size is still read only up to the cap.
+    void unsizedFileIsCapped()
+    {
+        if (!QFile::exists(QStringLiteral("/dev/zero")))
+            QSKIP("no /dev/zero");
+        Media media(cache, dbBooks);
+        QString error;
+        QVERIFY(!media.readMediaXml(QStringLiteral("/"), QStringLiteral("/"),
+                                    QStringLiteral("/dev/zero"), error));
+        QCOMPARE(error, QStringLiteral("Can't open file /dev/zero: File too large"));
+    }
+
+    void failedLoadKeepsWhatWasStored()
+    {
+        Database db;
+        db.nextId = 4;
+        db.books = {book(QStringLiteral("a.lrf"), 1), book(QStringLiteral("b.lrf"), 2),
+                    book(QStringLiteral("c.lrf"), 3)};
+        Media media(cache, dbBooks);
+        QString error;
+        QVERIFY(media.readMediaXmlData(mediaXml(db), QStringLiteral("/r"), QStringLiteral("/r"),
+                                       QStringLiteral("m"), error));
+        media.freeIds = {7};
+
+        db.books[2].path.reset();
+        QVERIFY(!media.readMediaXmlData(mediaXml(db), QStringLiteral("/other"),
+                                        QStringLiteral("/other"), QStringLiteral("n"), error));
+        QVERIFY(!media.loaded);
+        // The records stored before the failure stay; the previous volume's settings too.
+        QCOMPARE(cache.keys(),
+                 (QStringList{QStringLiteral("/other/a.lrf"), QStringLiteral("/other/b.lrf")}));
+        QCOMPARE(media.root, QStringLiteral("/r"));
+        QCOMPARE(media.dbPath, QStringLiteral("m"));
+
+        // A parse failure leaves an empty document and no element handles.
+        QVERIFY(!media.readMediaXmlData("<xdbLite", QStringLiteral("/r"), QStringLiteral("/r"),
+                                        QStringLiteral("m"), error));
+        QVERIFY(media.doc.documentElement().isNull());
+        QVERIFY(media.records.isNull());
+        QVERIFY(media.firstText.isNull());
+    }
+
+    void utf16WithByteOrderMark_data()
+    {
+        QTest::addColumn<bool>("cacheFile");
+        QTest::addColumn<int>("encoding");
+        QTest::newRow("media, little endian") << false << int(QStringConverter::Utf16LE);
+        QTest::newRow("media, big endian") << false << int(QStringConverter::Utf16BE);
+        QTest::newRow("cache, little endian") << true << int(QStringConverter::Utf16LE);
+    }
+
+    void utf16WithByteOrderMark()
+    {
+        QFETCH(bool, cacheFile);
+        QFETCH(int, encoding);
+        const QByteArray utf8 = cacheFile ? cacheXml(sampleDatabase()) : mediaXml(sampleDatabase());
+        const QByteArray utf16 = toUtf16(utf8, QStringConverter::Encoding(encoding));
+        QVERIFY(utf16.startsWith("\xff\xfe") || utf16.startsWith("\xfe\xff"));
+
+        const auto load = [&](const QByteArray& data, BookCache& into, QList<BookInfo>& list) {
+            Media media(into, list);
+            QString error;
+            const bool ok =
+                cacheFile ? media.readCacheXmlData(data, QStringLiteral("/r"), QStringLiteral("/r"),
+                                                   QStringLiteral("db"), error)
+                          : media.readMediaXmlData(data, QStringLiteral("/r"), QStringLiteral("/r"),
+                                                   QStringLiteral("db"), error);
+            return ok ? QString() : error;
+        };
+        BookCache fromUtf16;
+        QList<BookInfo> listUtf16;
+        QCOMPARE(load(utf16, fromUtf16, listUtf16), QString());
+        QCOMPARE(load(utf8, cache, dbBooks), QString());
+        QCOMPARE(fromUtf16.keys(), cache.keys());
+        for (auto it = cache.cbegin(); it != cache.cend(); ++it) {
+            const BookInfo& other = fromUtf16[it.key()];
+            QCOMPARE(other.author, it->author);
+            QCOMPARE(other.title, it->title);
+            QCOMPARE(other.pages, it->pages);
+            QCOMPARE(other.page, it->page);
+        }
+        QCOMPARE(listUtf16.size(), dbBooks.size());
+    }
+
+    void cachePathsJoinRoot_data()
+    {
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<QString>("books");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("booksDir");
+        QTest::newRow("drive letter")
+            << QStringLiteral("E:") << QStringLiteral("E:/database/media/books")
+            << QStringLiteral("E:/database/media/books/a.lrf")
+            << QStringLiteral("database/media/books");
+        QTest::newRow("mount point") << QStringLiteral("/media/u/READER")
+                                     << QStringLiteral("/media/u/READER/database/media/books")
+                                     << QStringLiteral("/media/u/READER/database/media/books/a.lrf")
+                                     << QStringLiteral("database/media/books");
+        QTest::newRow("file-system root")
+            << QStringLiteral("/") << QStringLiteral("/database/media/books")
+            << QStringLiteral("/database/media/books/a.lrf")
+            << QStringLiteral("database/media/books");
+        // Compared case-sensitively: only the one leading "/" goes.
+        QTest::newRow("other case") << QStringLiteral("/media/u/reader")
+                                    << QStringLiteral("/media/u/READER/database/media/books")
+                                    << QStringLiteral("/media/u/reader/database/media/books/a.lrf")
+                                    << QStringLiteral("media/u/READER/database/media/books");
+        QTest::newRow("books dir is the root")
+            << QStringLiteral("/mnt/r") << QStringLiteral("/mnt/r")
+            << QStringLiteral("/mnt/r/database/media/books/a.lrf") << QString();
+    }
+
+    void cachePathsJoinRoot()
+    {
+        QFETCH(QString, root);
+        QFETCH(QString, books);
+        QFETCH(QString, key);
+        QFETCH(QString, booksDir);
+        Database db;
+        db.nextId = 2;
+        db.books = {book(QStringLiteral("database/media/books/a.lrf"), 1)};
+        Media media(cache, dbBooks);
+        QString error;
+        QVERIFY(media.readMediaXmlData(mediaXml(db), root, books, QStringLiteral("db"), error));
+        QCOMPARE(cache.keys(), QStringList{key});
+        QCOMPARE(media.booksDir, booksDir);
+    }
+
+    void allocateIdMedia()
+    {
+        Database db = sampleDatabase();
+        Media media(cache, dbBooks);
+        QString error;
+        QVERIFY(media.readMediaXmlData(mediaXml(db), QStringLiteral("/r"), QStringLiteral("/r"),
+                                       QStringLiteral("m"), error));
+        // The file's ids do not matter in media.xml mode: the counter alone.
+        QCOMPARE(media.allocateId(), 40);
+        QCOMPARE(media.allocateId(), 41);
+        // Freed ids come back first, oldest first, before the counter grows.
+        media.freeIds = {20, 21, 3};
+        QCOMPARE(media.allocateId(), 20);
+        QCOMPARE(media.allocateId(), 21);
+        media.freeIds.append(31);
+        QCOMPARE(media.allocateId(), 3);
+        QCOMPARE(media.allocateId(), 31);
+        QCOMPARE(media.allocateId(), 42);
+        QCOMPARE(media.nextId, 43);
+
+        // A reload forgets freed ids and takes the file's counter again.
+        media.freeIds = {5};
+        QVERIFY(media.readMediaXmlData(mediaXml(db), QStringLiteral("/r"), QStringLiteral("/r"),
+                                       QStringLiteral("m"), error));
+        QVERIFY(media.freeIds.isEmpty());
+        QCOMPARE(media.allocateId(), 40);
+    }
+
+    void allocateIdCache_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QList<qint32>>("ids");
+        QTest::newRow("no nextID, nothing used")
+            << QByteArray("<cache><text path=\"a\" id=\"3\"/></cache>") << QList<qint32>{500, 501};
+        QTest::newRow("no nextID, 500 and 501 used")
+            << QByteArray("<cache><text path=\"a\" id=\"501\"/><playlist id=\"500\"/></cache>")
+            << QList<qint32>{502, 503};
+        QTest::newRow("ids anywhere count, None does not")
+            << QByteArray("<cache nextID=\"10\" id=\"10\"><x><y id=\"11\"/></x><text path=\"a\" "
+                          "id=\"None\"/><item id=\"13\"/></cache>")
+            << QList<qint32>{12, 14, 15};
+        QTest::newRow("not a number counts as 0")
+            << QByteArray("<cache nextID=\"abc\"><text path=\"a\" id=\"0\"/></cache>")
+            << QList<qint32>{1, 2};
+        QTest::newRow("counter wraps at the top") << QByteArray("<cache nextID=\"2147483647\"/>")
+                                                  << QList<qint32>{2147483647, -2147483647 - 1};
+    }
+
+    void allocateIdCache()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QList<qint32>, ids);
+        Media media(cache, dbBooks);
+        QString error;
+        QVERIFY2(media.readCacheXmlData(xml, QStringLiteral("/r"), QStringLiteral("/r"),
+                                        QStringLiteral("c"), error),
+                 qPrintable(error));
+        QList<qint32> got;
+        for (qsizetype i = 0; i < ids.size(); ++i)
+            got.append(media.allocateId());
+        QCOMPARE(got, ids);
+        // Handed-out ids are not recorded as used; the counter keeps them unique.
+        media.freeIds = {1}; // ignored on the card
+        QVERIFY(media.allocateId() != got.last());
+    }
+
+    void devicePath_data()
+    {
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("relative");
+        QTest::newRow("inside") << QStringLiteral("/media/R") << QStringLiteral("/media/R/a/b.lrf")
+                                << QStringLiteral("a/b.lrf");
+        QTest::newRow("doubled separators")
+            << QStringLiteral("/media/R") << QStringLiteral("/media/R///a.lrf")
+            << QStringLiteral("a.lrf");
+        QTest::newRow("the root itself")
+            << QStringLiteral("/media/R") << QStringLiteral("/media/R") << QString();
+        QTest::newRow("other case")
+            << QStringLiteral("/media/R") << QStringLiteral("/media/r/a.lrf")
+            << QStringLiteral("/media/r/a.lrf");
+        QTest::newRow("outside") << QStringLiteral("/media/R") << QStringLiteral("/home/a.lrf")
+                                 << QStringLiteral("/home/a.lrf");
+        QTest::newRow("drive") << QStringLiteral("E:") << QStringLiteral("E:/books/a.lrf")
+                               << QStringLiteral("books/a.lrf");
+    }
+
+    void devicePath()
+    {
+        QFETCH(QString, root);
+        QFETCH(QString, path);
+        QFETCH(QString, relative);
+        Media media(cache, dbBooks);
+        QString error;
+        QVERIFY(media.readCacheXmlData("<cache/>", root, root, QStringLiteral("c"), error));
+        QCOMPARE(media.devicePath(path), relative);
+    }
+
+    void findTextIdFirstInDocumentOrder()
+    {
+        const QByteArray xml =
+            QByteArrayLiteral("<xdbLite xmlns:xs1=\"urn:x\" nextID=\"9\"><library><records>"
+                              "<xs1:text path=\"b.lrf\" id=\"4\"/>"
+                              "<xs1:text path=\"a.lrf\" id=\"5\"/>"
+                              "<xs1:text path=\"a.lrf\" id=\"6\"/>"
+                              "<xs1:text path=\"A.lrf\" id=\"x\"/>"
+                              "<text path=\"c.lrf\" id=\"7\"/>"
+                              "<xs1:playlist id=\"8\"><xs1:item id=\"5\"/></xs1:playlist>"
+                              "</records></library></xdbLite>");
+        Media media(cache, dbBooks);
+        QString error;
+        QVERIFY(media.readMediaXmlData(xml, QStringLiteral("/r"), QStringLiteral("/r"),
+                                       QStringLiteral("m"), error));
+        using Found = std::pair<qint32, bool>;
+        QCOMPARE(media.findTextId(QStringLiteral("a.lrf")), Found(5, true));
+        QCOMPARE(media.findTextId(QStringLiteral("b.lrf")), Found(4, true));
+        QCOMPARE(media.findTextId(QStringLiteral("A.lrf")), Found(0, true));
+        QCOMPARE(media.findTextId(QStringLiteral("c.lrf")), Found(0, false)); // not a book here
+        QCOMPARE(media.findTextId(QStringLiteral("/r/a.lrf")), Found(0, false));
+
+        // The document changes under the index: removal, a changed path, a new book.
+        const QDomNodeList texts = media.doc.elementsByTagName(QStringLiteral("xs1:text"));
+        media.records.removeChild(texts.item(1));
+        QCOMPARE(media.findTextId(QStringLiteral("a.lrf")), Found(6, true));
+        texts.item(0).toElement().setAttribute(QStringLiteral("path"), QStringLiteral("d.lrf"));
+        QCOMPARE(media.findTextId(QStringLiteral("b.lrf")), Found(0, false));
+        QCOMPARE(media.findTextId(QStringLiteral("d.lrf")), Found(4, true));
+        QDomElement added = media.doc.createElement(QStringLiteral("xs1:text"));
+        added.setAttribute(QStringLiteral("path"), QStringLiteral("new.lrf"));
+        added.setAttribute(QStringLiteral("id"), 11);
+        media.records.insertBefore(added, media.firstText);
+        QCOMPARE(media.findTextId(QStringLiteral("new.lrf")), Found(11, true));
+
+        // A second element for a known path put before the first one, announced.
+        QDomElement second = media.doc.createElement(QStringLiteral("xs1:text"));
+        second.setAttribute(QStringLiteral("path"), QStringLiteral("a.lrf"));
+        second.setAttribute(QStringLiteral("id"), 12);
+        media.records.insertBefore(second, added);
+        media.noteTextAdded(second);
+        QCOMPARE(media.findTextId(QStringLiteral("a.lrf")), Found(12, true));
+
+        // In cacheMode the books are "text".
+        QVERIFY(media.readCacheXmlData(
+            "<cache><xs1:text path=\"a.lrf\" id=\"1\"/><text path=\"c.lrf\" id=\"7\"/></cache>",
+            QStringLiteral("/r"), QStringLiteral("/r"), QStringLiteral("c"), error));
+        QCOMPARE(media.findTextId(QStringLiteral("c.lrf")), Found(7, true));
+        QCOMPARE(media.findTextId(QStringLiteral("a.lrf")), Found(0, false));
+    }
+
+    void reloadDropsPreviewText()
+    {
+        Media media(cache, dbBooks);
+        QString error;
+        media.editedText = QStringLiteral("<old/>");
+        media.edited = true;
+        QVERIFY(media.readCacheXmlData("<cache/>", QStringLiteral("/r"), QStringLiteral("/r"),
+                                       QStringLiteral("c"), error));
+        QVERIFY(!media.edited);
+        QVERIFY(media.editedText.isEmpty());
+    }
+
+    void generatedDatabaseLoads()
+    {
+        const Database db = generatedDatabase(500, 20);
+        Media media(cache, dbBooks);
+        QString error;
+        QVERIFY2(media.readMediaXmlData(mediaXml(db), QStringLiteral("/r"), QStringLiteral("/r"),
+                                        QStringLiteral("m"), error),
+                 qPrintable(error));
+        QCOMPARE(cache.size(), 500);
+        QCOMPARE(dbBooks.size(), 500);
+        QCOMPARE(media.nextId, 521);
+        QCOMPARE(media.findTextId(db.books.at(321).path.value()), std::make_pair(322, true));
+    }
+};
+
+QUIREBAY_TEST_MAIN(TestMedia)
+#include "tst_media.moc"
