@@ -1,0 +1,4 @@
+#include "quirebay.h"
+
+// The configuration dialog is not part of this build yet.
+void quirebay::config() {}

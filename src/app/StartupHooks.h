@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QStringList>
+
+// Entry points of the command-line modes that live in other parts of the program.
+
+// --info FILE...: prints what is known of each book; returns the exit code.
+int runInfoMode(const QStringList& files);
+// --demo: prepares the sample reader and returns its volume directories.
+QStringList demoVolumes();

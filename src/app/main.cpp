@@ -1,0 +1,86 @@
+#include "CommandLine.h"
+#include "LogWidget.h"
+#include "QtQuestions.h"
+#include "StartupHooks.h"
+#include "Volumes.h"
+#include "WindowState.h"
+#include "quirebay.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include <memory>
+
+namespace
+{
+void setIdentity()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Keltravo"));
+    QCoreApplication::setApplicationName(QStringLiteral("quirebay"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUIREBAY_VERSION));
+}
+
+// The application's catalogue: the working directory first, then the installed data directory,
+// then the one built into the program.
+bool loadOwnCatalogue(QTranslator& translator, const QString& locale)
+{
+    const QString name = QStringLiteral("quirebay_") + locale;
+    return translator.load(name, QDir::currentPath()) ||
+           translator.load(name, QStringLiteral(QUIREBAY_TRANSLATIONS_DIR)) ||
+           translator.load(name, QStringLiteral(":/i18n"));
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Help, version, usage errors and --info need no display: decide before any window system.
+    QStringList rawArguments;
+    for (int i = 0; i < argc; ++i)
+        rawArguments.append(QString::fromLocal8Bit(argv[i]));
+    const CommandLineResult parsed = parseCommandLine(rawArguments);
+    if (parsed.action != CommandLineResult::Run || parsed.options.info) {
+        QCoreApplication app(argc, argv);
+        setIdentity();
+        CommandLineOptions options;
+        const int code = applyCommandLine(options);
+        if (code >= 0)
+            return code;
+        return runInfoMode(options.files);
+    }
+
+    QApplication app(argc, argv);
+    setIdentity();
+    CommandLineOptions options;
+    if (const int code = applyCommandLine(options); code >= 0)
+        return code;
+    if (options.demo) {
+        for (const QString& volume : demoVolumes())
+            addExtraVolume(volume);
+    }
+
+    const QString locale = QLocale::system().name();
+    auto qtTranslator = std::make_unique<QTranslator>();
+    if (qtTranslator->load(QStringLiteral("qt_") + locale,
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qtTranslator.get());
+    auto ownTranslator = std::make_unique<QTranslator>();
+    if (loadOwnCatalogue(*ownTranslator, locale))
+        QCoreApplication::installTranslator(ownTranslator.get());
+
+    initQuirebayResources();
+    QtQuestions dialogs;
+    installQuestions(&dialogs);
+    installLogWindowReports();
+
+    auto window = std::make_unique<quirebay>();
+    window->restoreAndShow();
+    const int code = app.exec();
+    window.reset();
+    ownTranslator.reset();
+    qtTranslator.reset();
+    return code;
+}

@@ -1,0 +1,406 @@
+#include "quirebay.h"
+
+#include "FPanel.h"
+#include "Info.h"
+#include "NameEdit.h"
+#include "Questions.h"
+#include "Settings.h"
+#include "WindowState.h"
+#include "ui_quirebay.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QSettings>
+#include <QToolBar>
+
+namespace
+{
+const QString mainGroup = QStringLiteral("MainWindow");
+
+QIcon icon(const char* name)
+{
+    return QIcon(QStringLiteral(":/icons/Graphics/") + QLatin1String(name));
+}
+} // namespace
+
+quirebay::quirebay(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWindow)
+{
+    initQuirebayResources();
+    ui->setupUi(this);
+    lFPanel = ui->lFPanel;
+    rFPanel = ui->rFPanel;
+    info = ui->info;
+
+    setWindowTitle(QStringLiteral("Quirebay"));
+    QApplication::setWindowIcon(icon("quirebay.png"));
+
+    connect(&settings(), &Settings::reloaded, this, &quirebay::updateF9Label);
+    settings().load();
+    updateF9Label();
+    ui->F9->setToolTip(tr("Copy and convert every FB2 file to EPUB"));
+
+    buildMenus();
+
+    info->setItems({{QStringLiteral("path"), {ui->path_l, ui->path}},
+                    {QStringLiteral("name"), {ui->name_l, ui->name}},
+                    {QStringLiteral("author"), {ui->author_l, ui->author}},
+                    {QStringLiteral("title"), {ui->title_l, ui->title}}});
+
+    fKeys = new QList<QPushButton*>;
+    const QList<std::pair<QPushButton*, void (quirebay::*)()>> keys = {
+        {ui->F2, &quirebay::F2}, {ui->F3, &quirebay::F3}, {ui->F4, &quirebay::F4},
+        {ui->F5, &quirebay::F5}, {ui->F6, &quirebay::F6}, {ui->F7, &quirebay::F7},
+        {ui->F8, &quirebay::F8}, {ui->F9, &quirebay::F9}, {ui->F10, &quirebay::F10}};
+    for (const auto& [button, slot] : keys) {
+        connect(button, &QPushButton::pressed, this, slot);
+        // No panel has the focus yet.
+        button->setEnabled(false);
+        fKeys->append(button);
+    }
+
+    rFPanel->attachWidgets(ui->local_label, ui->rFselect, lFPanel, ui->local_free, findAction,
+                           ui->rb_root, ui->rb_up, ui->coll_revertr, ui->rcname_l, ui->rcname,
+                           umountAction, scanAction, fKeys, Qt::Key_Left, Qt::Key_Right);
+    lFPanel->attachWidgets(ui->ebook_label, ui->lFselect, rFPanel, ui->ebook_free, findAction,
+                           ui->lb_root, ui->lb_up, ui->coll_revertl, ui->lcname_l, ui->lcname,
+                           umountAction, scanAction, fKeys, Qt::Key_Right, Qt::Key_Left);
+    rFPanel->fillLocationCombo();
+
+    info->clearInfo();
+    connect(lFPanel, &FPanel::infoReq, info, &Info::infoReq);
+    connect(rFPanel, &FPanel::infoReq, info, &Info::infoReq);
+}
+
+quirebay::~quirebay()
+{
+    // The panels outlive this body (they go with the child widgets) and may still see focus
+    // events while the window is torn down: they must not use the list after it is freed.
+    lFPanel->fKeys = nullptr;
+    rFPanel->fKeys = nullptr;
+    delete fKeys;
+    delete ui;
+}
+
+void quirebay::buildMenus()
+{
+    auto add = [this](QMenu* menu, const char* text, const char* iconName, const QKeySequence& key,
+                      void (quirebay::*slot)(), const char* objectName) {
+        QAction* action = menu->addAction(tr(text));
+        action->setObjectName(QLatin1String(objectName));
+        if (iconName)
+            action->setIcon(icon(iconName));
+        if (!key.isEmpty())
+            action->setShortcut(key);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    // The panel handles these keys itself; in the menu they only show the key.
+    auto widgetContext = [](QAction* action) { action->setShortcutContext(Qt::WidgetShortcut); };
+
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    add(file, QT_TR_NOOP("S&elect"), "select.png", QKeySequence(QStringLiteral("+")),
+        &quirebay::setSelection, "actionSelect");
+    add(file, QT_TR_NOOP("&UnSelect"), "unselect.png", QKeySequence(QStringLiteral("-")),
+        &quirebay::clearSelection, "actionUnSelect");
+    file->addSeparator();
+    add(file, QT_TR_NOOP("&Quit"), "exit.png", QKeySequence(Qt::Key_F10), &quirebay::confExit,
+        "actionQuit");
+
+    QMenu* conf = menuBar()->addMenu(tr("&Configuration"));
+    add(conf, QT_TR_NOOP("&Configure..."), "config.png", {}, &quirebay::config, "actionConfigure");
+    add(conf, QT_TR_NOOP("&Revert to default"), nullptr, {}, &quirebay::config_revert,
+        "actionRevert");
+    conf->addSeparator();
+    add(conf, QT_TR_NOOP("&Import configuration"), nullptr, {}, &quirebay::config_import,
+        "actionImport");
+    add(conf, QT_TR_NOOP("&Export configuration"), nullptr, {}, &quirebay::config_export,
+        "actionExport");
+
+    QMenu* actions = menuBar()->addMenu(tr("&Actions"));
+    add(actions, QT_TR_NOOP("Move item &Up"), "up.png", QKeySequence(Qt::SHIFT | Qt::Key_Up),
+        &quirebay::moveUp, "actionMoveUp");
+    add(actions, QT_TR_NOOP("Move item &Down"), "down.png", QKeySequence(Qt::SHIFT | Qt::Key_Down),
+        &quirebay::moveDown, "actionMoveDown");
+    widgetContext(add(actions, QT_TR_NOOP("Save &Order"), "save.png",
+                      QKeySequence(Qt::CTRL | Qt::Key_S), &quirebay::saveOrder, "actionSaveOrder"));
+    actions->addSeparator();
+    widgetContext(add(actions, QT_TR_NOOP("Enumerate"), "enum.png",
+                      QKeySequence(Qt::CTRL | Qt::Key_E), &quirebay::enumerate, "actionEnumerate"));
+    actions->addSeparator();
+    widgetContext(add(actions, QT_TR_NOOP("Un enumerate"), "unenum.png",
+                      QKeySequence(Qt::CTRL | Qt::Key_W), &quirebay::unEnumerate,
+                      "actionUnEnumerate"));
+    actions->addSeparator();
+    add(actions, QT_TR_NOOP("So&rt"), "sort.png", QKeySequence(Qt::CTRL | Qt::Key_F3),
+        &quirebay::sort, "actionSort");
+    add(actions, QT_TR_NOOP("Sort by &XML"), "bsort.png", QKeySequence(Qt::CTRL | Qt::Key_F4),
+        &quirebay::bsort, "actionSortXml");
+    add(actions, QT_TR_NOOP("Sort &all collections"), "asort.png",
+        QKeySequence(Qt::CTRL | Qt::Key_F5), &quirebay::asort, "actionSortAll");
+    actions->addSeparator();
+    findAction = add(actions, QT_TR_NOOP("Look for eBook or SD card"), "bookshelf.png", {},
+                     &quirebay::findDevice, "actionFindDevice");
+    scanAction = actions->addAction(icon("books.png"), tr("&Scan and create colections"));
+    scanAction->setObjectName(QStringLiteral("actionScan"));
+    scanAction->setEnabled(false);
+    connect(scanAction, &QAction::triggered, lFPanel, [this] { lFPanel->updateColl(); });
+    umountAction =
+        add(actions, QT_TR_NOOP("U&mount"), "umount.png", {}, &quirebay::umount, "actionUmount");
+    umountAction->setEnabled(false);
+
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    add(help, QT_TR_NOOP("&About"), "quirebay.png", {}, &quirebay::about, "actionAbout");
+    QAction* aboutQt = help->addAction(icon("qticon.png"), tr("About &Qt"));
+    aboutQt->setObjectName(QStringLiteral("actionAboutQt"));
+    connect(aboutQt, &QAction::triggered, this, [this] { questions().aboutQt(this); });
+
+    QToolBar* tools = new QToolBar(tr("Tools"), this);
+    tools->setObjectName(QStringLiteral("Tools"));
+    tools->setMovable(false);
+    addToolBar(Qt::TopToolBarArea, tools);
+    auto tool = [this, tools](const char* text, const char* iconName, void (quirebay::*slot)()) {
+        QAction* action = tools->addAction(icon(iconName), tr(text));
+        connect(action, &QAction::triggered, this, slot);
+    };
+    auto gap = [tools] {
+        tools->addSeparator();
+        tools->addSeparator();
+    };
+    tool(QT_TR_NOOP("Select"), "select.png", &quirebay::setSelection);
+    tool(QT_TR_NOOP("Unselect"), "unselect.png", &quirebay::clearSelection);
+    gap();
+    tool(QT_TR_NOOP("Configure"), "config.png", &quirebay::config);
+    gap();
+    tool(QT_TR_NOOP("Move item up"), "up.png", &quirebay::moveUp);
+    tool(QT_TR_NOOP("Move item down"), "down.png", &quirebay::moveDown);
+    tool(QT_TR_NOOP("Save order"), "save.png", &quirebay::saveOrder);
+    tool(QT_TR_NOOP("Enumerate"), "enum.png", &quirebay::enumerate);
+    tool(QT_TR_NOOP("Un enumerate"), "unenum.png", &quirebay::unEnumerate);
+    gap();
+    tool(QT_TR_NOOP("Sort"), "sort.png", &quirebay::sort);
+    tool(QT_TR_NOOP("Sort by XML"), "bsort.png", &quirebay::bsort);
+    tool(QT_TR_NOOP("Sort all collections"), "asort.png", &quirebay::asort);
+    gap();
+    tools->addAction(findAction);
+    tools->addAction(scanAction);
+    tools->addAction(umountAction);
+}
+
+void quirebay::updateF9Label()
+{
+    ui->F9->setText(settings().f9Label());
+}
+
+FPanel* quirebay::activePanel() const
+{
+    if (lFPanel->active)
+        return lFPanel;
+    if (rFPanel->active)
+        return rFPanel;
+    return nullptr;
+}
+
+void quirebay::restoreAndShow()
+{
+    restoreWindowGeometry(this, mainGroup);
+    QSettings store;
+    store.beginGroup(mainGroup);
+    const QVariant splitters = store.value(QStringLiteral("splitters"));
+    if (splitters.isValid()) {
+        QList<int> sizes;
+        for (const QString& part : splitters.toStringList())
+            sizes.append(part.toInt()); // not a number: 0
+        ui->pSplitter->setSizes(sizes);
+    }
+    const QString localDir = store.value(QStringLiteral("LocalDir"), QString()).toString();
+    const QString eBookDir =
+        store.value(QStringLiteral("eBookDir"), QStringLiteral("/")).toString();
+    store.endGroup();
+    show();
+
+    rFPanel->cd(localDir);
+    rFPanel->setActive(false);
+
+    bool opened = false;
+    const bool found = lFPanel->findDevice(&opened);
+    if (found && opened)
+        return;
+    if (!found)
+        questions().information(this, tr("Not found"), tr("Neither eBook nor SD-card found"));
+    lFPanel->cd(eBookDir);
+    lFPanel->setActive(false);
+}
+
+void quirebay::closeEvent(QCloseEvent* event)
+{
+    saveWindowGeometry(this, mainGroup);
+    QSettings store;
+    store.beginGroup(mainGroup);
+    QVariantList sizes;
+    for (int size : ui->pSplitter->sizes())
+        sizes.append(size);
+    store.setValue(QStringLiteral("splitters"), sizes);
+    store.setValue(QStringLiteral("LocalDir"), rFPanel->currentDir());
+    store.setValue(QStringLiteral("eBookDir"), lFPanel->currentDir());
+    store.endGroup();
+    event->accept();
+}
+
+void quirebay::confExit()
+{
+    if (lFPanel->orderChanged || rFPanel->orderChanged) {
+        if (questions().question(this, tr("Exit confirmation"),
+                                 tr("Some changes are exist. Do you\nwant to discard them and "
+                                    "exit ?"),
+                                 Questions::Yes | Questions::No, Questions::No) != Questions::Yes)
+            return;
+    } else if (settings().conf_exit) {
+        if (questions().question(this, tr("Exit confirmation"),
+                                 tr("Do you really want to quit the Quirebay ?"),
+                                 Questions::Yes | Questions::No, Questions::Yes) != Questions::Yes)
+            return;
+    }
+    QApplication::closeAllWindows();
+}
+
+void quirebay::findDevice()
+{
+    if (lFPanel->orderChanged) {
+        if (questions().question(this, tr("New device confirmation"),
+                                 tr("Some changes are exist. Do you\nwant to discard them and "
+                                    "continue\nto work with another device ?"),
+                                 Questions::Yes | Questions::No, Questions::No) != Questions::Yes)
+            return;
+        lFPanel->setChanged(false);
+    }
+    lFPanel->findDevice();
+}
+
+void quirebay::about()
+{
+    const QString text =
+        tr("<h3><center>About Quirebay</center></h3><p>Quirebay is a simple file manager for Sony "
+           "eBook Reader PRS505. It provides basic two-panel file manager functionality as well "
+           "as some Sony eBook Reader specific functions, like collection management</p><p>"
+           "Quirebay is aware about .lrf, .fb2 and .fb2.zip formats and shows author/title "
+           "information for these types of files</p><center>Version: %1</center>")
+            .arg(QStringLiteral(QUIREBAY_VERSION));
+    questions().ask(
+        {Questions::About, tr("Quirebay"), text, Questions::Ok, Questions::NoButton, this});
+}
+
+void quirebay::setSelection()
+{
+    if (FPanel* panel = activePanel())
+        panel->askSelect();
+}
+
+void quirebay::clearSelection()
+{
+    if (FPanel* panel = activePanel())
+        panel->askUnselect();
+}
+
+void quirebay::moveUp()
+{
+    if (FPanel* panel = activePanel())
+        panel->moveUp();
+}
+
+void quirebay::moveDown()
+{
+    if (FPanel* panel = activePanel())
+        panel->moveDown();
+}
+
+void quirebay::saveOrder()
+{
+    if (FPanel* panel = activePanel())
+        panel->saveOrder();
+}
+
+void quirebay::enumerate()
+{
+    if (FPanel* panel = activePanel())
+        panel->enumerate();
+}
+
+void quirebay::unEnumerate()
+{
+    if (FPanel* panel = activePanel())
+        panel->unEnumerate();
+}
+
+void quirebay::sort()
+{
+    if (FPanel* panel = activePanel())
+        panel->sort();
+}
+
+void quirebay::bsort()
+{
+    if (FPanel* panel = activePanel())
+        panel->bsort();
+}
+
+void quirebay::asort()
+{
+    if (FPanel* panel = activePanel())
+        panel->asort();
+}
+
+void quirebay::F2()
+{
+    if (FPanel* panel = activePanel())
+        panel->refresh();
+}
+
+void quirebay::F3()
+{
+    if (FPanel* panel = activePanel())
+        panel->viewItem();
+}
+
+void quirebay::F4()
+{
+    if (FPanel* panel = activePanel())
+        panel->renameItem();
+}
+
+void quirebay::F5()
+{
+    if (FPanel* panel = activePanel())
+        panel->copyItems(false, false);
+}
+
+void quirebay::F6()
+{
+    if (FPanel* panel = activePanel())
+        panel->copyItems(true, false);
+}
+
+void quirebay::F7()
+{
+    if (FPanel* panel = activePanel())
+        panel->makeDir();
+}
+
+void quirebay::F8()
+{
+    if (FPanel* panel = activePanel())
+        panel->deleteItems();
+}
+
+void quirebay::F9()
+{
+    if (FPanel* panel = activePanel())
+        panel->copyItems(false, true);
+}
+
+void quirebay::F10()
+{
+    if (activePanel())
+        confExit();
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QList>
+#include <QMainWindow>
+
+class FPanel;
+class Info;
+class QAction;
+class QPushButton;
+namespace Ui
+{
+class MainWindow;
+}
+
+// The main window: two file panels, the information frame, the function-key row, menus and a
+// tool bar. It does no file work itself; panel commands go to the panel that has the focus.
+class quirebay : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit quirebay(QWidget* parent = nullptr);
+    ~quirebay() override;
+
+    // Restores the stored window state, shows the window, places the panels and looks for a reader.
+    virtual void restoreAndShow();
+
+    FPanel* lFPanel = nullptr;
+    FPanel* rFPanel = nullptr;
+    Info* info = nullptr;
+    // Shared between the Actions menu and the tool bar.
+    QAction* findAction = nullptr;
+    QAction* scanAction = nullptr;
+    QAction* umountAction = nullptr;
+    // F2 ... F10, handed to both panels.
+    QList<QPushButton*>* fKeys = nullptr;
+
+public Q_SLOTS:
+    void confExit();
+    void setSelection();
+    void clearSelection();
+    void config();
+    void config_revert();
+    void config_import();
+    void config_export();
+    void about();
+    void umount();
+
+private Q_SLOTS:
+    void findDevice();
+    void moveUp();
+    void moveDown();
+    void saveOrder();
+    void enumerate();
+    void unEnumerate();
+    void sort();
+    void bsort();
+    void asort();
+    void F2();
+    void F3();
+    void F4();
+    void F5();
+    void F6();
+    void F7();
+    void F8();
+    void F9();
+    void F10();
+    void updateF9Label();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // The panel that has the keyboard focus, or null.
+    FPanel* activePanel() const;
+    void buildMenus();
+
+    Ui::MainWindow* ui;
+};
