@@ -1,0 +1,159 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringView>
+#include <QXmlStreamAttributes>
+
+// Event handlers for the metadata readers. parseXml() drives them from a QXmlStreamReader with
+// the event order of a SAX parse, so each reader is written as a small state machine over
+// element starts, element ends and text.
+
+// Where and why a parse went wrong.
+struct XmlParseException {
+    QString message;
+    qint64 line = 0;
+    qint64 column = 0;
+};
+
+class XmlContentHandler
+{
+public:
+    virtual ~XmlContentHandler();
+    virtual void setDocumentLocator() {}
+    virtual bool startDocument() { return true; }
+    virtual bool endDocument() { return true; }
+    virtual bool startPrefixMapping(QStringView /*prefix*/, QStringView /*uri*/) { return true; }
+    virtual bool endPrefixMapping(QStringView /*prefix*/) { return true; }
+    virtual bool startElement(QStringView namespaceUri, QStringView localName, QStringView qName,
+                              const QXmlStreamAttributes& atts) = 0;
+    virtual bool endElement(QStringView namespaceUri, QStringView localName, QStringView qName) = 0;
+    virtual bool characters(QStringView text) = 0;
+    virtual bool ignorableWhitespace(QStringView /*text*/) { return true; }
+    virtual bool processingInstruction(QStringView /*target*/, QStringView /*data*/)
+    {
+        return true;
+    }
+    virtual bool skippedEntity(QStringView /*name*/) { return true; }
+    virtual QString errorString() const = 0;
+};
+
+// Writes every parse problem to the debug channel and lets the parse decide what follows.
+class XmlErrorHandler
+{
+public:
+    explicit XmlErrorHandler(const QString& fileName) : fileName(fileName) {}
+    virtual ~XmlErrorHandler();
+    virtual bool warning(const XmlParseException& e);
+    virtual bool error(const XmlParseException& e);
+    virtual bool fatalError(const XmlParseException& e);
+    virtual QString errorString() const { return QString(); }
+
+    QString fileName;
+
+    // The debug line of one problem.
+    QString message(const XmlParseException& e) const;
+};
+
+class LRFErrorHandler : public XmlErrorHandler
+{
+public:
+    using XmlErrorHandler::XmlErrorHandler;
+};
+
+class FB2ErrorHandler : public XmlErrorHandler
+{
+public:
+    using XmlErrorHandler::XmlErrorHandler;
+};
+
+class EPUBErrorHandler : public XmlErrorHandler
+{
+public:
+    using XmlErrorHandler::XmlErrorHandler;
+};
+
+// Longest text a handler keeps for one value. Author and title are short; the rest of a book's
+// text (paragraphs, base64 images) would only be copied around and thrown away.
+inline constexpr qsizetype kMaxValueChars = 64 * 1024;
+
+// Text since the last element start, capped at kMaxValueChars.
+class TextBuffer
+{
+public:
+    void clear() { m_text.resize(0); }
+    void append(QStringView text)
+    {
+        const qsizetype room = kMaxValueChars - m_text.size();
+        if (room > 0)
+            m_text.append(text.left(room));
+    }
+    const QString& text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+class LRFParser : public XmlContentHandler
+{
+public:
+    bool startDocument() override;
+    bool startElement(QStringView namespaceUri, QStringView localName, QStringView qName,
+                      const QXmlStreamAttributes& atts) override;
+    bool endElement(QStringView namespaceUri, QStringView localName, QStringView qName) override;
+    bool characters(QStringView text) override;
+    QString errorString() const override { return errorText; }
+
+    QString errorText; // never set
+    TextBuffer buffer;
+    QString author;
+    QString title;
+};
+
+class FB2Parser : public XmlContentHandler
+{
+public:
+    bool startDocument() override;
+    bool startElement(QStringView namespaceUri, QStringView localName, QStringView qName,
+                      const QXmlStreamAttributes& atts) override;
+    bool endElement(QStringView namespaceUri, QStringView localName, QStringView qName) override;
+    bool characters(QStringView text) override;
+    QString errorString() const override { return errorText; }
+
+    QList<QString> stack; // qualified names of the open elements, innermost last
+    QString errorText;
+    TextBuffer buffer;
+    QString author;
+    QString title;
+
+private:
+    // True while the open elements lie under FictionBook.description.title-info: text outside
+    // it can never reach author or title, so it is not collected.
+    bool m_inTitleInfo = false;
+};
+
+class EPUBParser : public XmlContentHandler
+{
+public:
+    bool startDocument() override;
+    bool startElement(QStringView namespaceUri, QStringView localName, QStringView qName,
+                      const QXmlStreamAttributes& atts) override;
+    bool endElement(QStringView namespaceUri, QStringView localName, QStringView qName) override;
+    bool characters(QStringView text) override;
+    QString errorString() const override { return errorText; }
+
+    QString errorText; // never set
+    TextBuffer buffer;
+    QString creator;
+    QString title;
+    QString rootFile;
+};
+
+// Parses a whole document, reporting events to the handler and problems to the error handler.
+// A byte-order mark decides the encoding even when the XML declaration names another one;
+// without one, the declaration does. Prefixed names are passed as written, declared or not.
+// False when the document is not well-formed, a handler refused an event, or the document
+// expands (through its own entities) into far more text than it holds.
+bool parseXml(const QByteArray& document, XmlContentHandler& handler,
+              XmlErrorHandler& errorHandler);

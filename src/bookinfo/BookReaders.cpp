@@ -1,0 +1,213 @@
+#include "BookReaders.h"
+
+#include "BookInfoLog.h"
+#include "BookParsers.h"
+#include "UnZip.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+
+#include <zlib.h>
+
+namespace
+{
+
+// Reads a whole file, or nothing when it is larger than the cap.
+bool readCapped(const QString& path, qint64 cap, QByteArray* out)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    if (!file.isSequential() && file.size() > cap) {
+        qCDebug(lcBookInfo) << "Too large to read whole:" << path << file.size();
+        return false;
+    }
+    *out = file.read(cap + 1);
+    if (out->size() > cap) {
+        out->clear();
+        return false;
+    }
+    return true;
+}
+
+bool parseFb2(const QByteArray& document, const QString& fileName, BookInfo& info)
+{
+    FB2Parser handler;
+    FB2ErrorHandler errors(fileName);
+    if (!parseXml(document, handler, errors))
+        return false;
+    info.author = handler.author;
+    info.title = handler.title;
+    return true;
+}
+
+bool startsWithLocalHeader(const QByteArray& data)
+{
+    return data.startsWith(QByteArrayLiteral("PK\x03\x04"));
+}
+
+// The first entry of a zipped FB2, whatever its name.
+bool firstEntry(UnZip& zip, QByteArray* document)
+{
+    const QStringList names = zip.entryNames();
+    if (names.isEmpty())
+        return false;
+    const int rc = zip.extractToMemory(names.first(), document, kMaxInflatedBookBytes);
+    if (rc != UnZip::Ok) {
+        qCDebug(lcBookInfo) << "Zipped FB2 entry" << names.first() << "not extracted:" << rc;
+        return false;
+    }
+    return true;
+}
+
+// Inflates a zlib stream into at most `limit` bytes; more, damaged or empty output is a failure.
+// (qUncompress would grow its buffer past any size the file announces.)
+QByteArray inflateCapped(const QByteArray& compressed, quint32 limit)
+{
+    QByteArray out(qsizetype(limit), Qt::Uninitialized);
+    uLongf outLen = limit;
+    uLong inLen = uLong(compressed.size());
+    const int rc = uncompress2(reinterpret_cast<Bytef*>(out.data()), &outLen,
+                               reinterpret_cast<const Bytef*>(compressed.constData()), &inLen);
+    if (rc != Z_OK)
+        return QByteArray();
+    out.truncate(qsizetype(outLen));
+    return out;
+}
+
+// The LRF header fields in front of the information block.
+bool lrfInfoBlock(QIODevice& in, QByteArray* block)
+{
+    const QByteArray head = in.read(78);
+    if (head.size() < 78)
+        return false;
+    const auto* h = reinterpret_cast<const uchar*>(head.constData());
+    const quint16 version = qFromLittleEndian<quint16>(h + 0x08);
+    const quint16 compressedSize = qFromLittleEndian<quint16>(h + 0x4C);
+    if (version >= 800) {
+        if (in.read(2).size() < 2 || in.read(4).size() < 4)
+            return false;
+    }
+    const QByteArray sizeField = in.read(4);
+    if (sizeField.size() < 4)
+        return false;
+    const quint32 infoSize =
+        qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(sizeField.constData()));
+    if (infoSize == 0 || infoSize > kMaxLrfInfoBytes || compressedSize == 0 ||
+        compressedSize > kMaxLrfCompressedBytes)
+        return false;
+    const QByteArray compressed = in.read(compressedSize);
+    if (compressed.size() < compressedSize)
+        return false;
+    // The announced size is a promise, not a fact: inflate up to the format's limit and no
+    // further, so a block that inflates larger than announced still reads as before.
+    *block = inflateCapped(compressed, kMaxLrfInfoBytes);
+    return !block->isEmpty();
+}
+
+bool parseLrf(const QByteArray& block, const QString& fileName, BookInfo& info)
+{
+    LRFParser handler;
+    LRFErrorHandler errors(fileName);
+    if (!parseXml(block, handler, errors))
+        return false;
+    info.author = handler.author;
+    info.title = handler.title;
+    return true;
+}
+
+bool epubFromZip(UnZip& zip, const QString& fileName, BookInfo& info)
+{
+    EPUBParser handler;
+    EPUBErrorHandler errors(fileName);
+    const QString container = QStringLiteral("META-INF/container.xml");
+    QByteArray xml;
+    if (zip.extractToMemory(container, &xml, kMaxEpubXmlBytes) != UnZip::Ok)
+        return false;
+    errors.fileName = container;
+    if (!parseXml(xml, handler, errors))
+        return false;
+    const QString rootFile = handler.rootFile;
+    if (rootFile.isEmpty())
+        return false;
+    if (zip.extractToMemory(rootFile, &xml, kMaxEpubXmlBytes) != UnZip::Ok)
+        return false;
+    errors.fileName = rootFile;
+    if (!parseXml(xml, handler, errors))
+        return false;
+    info.author = handler.creator;
+    info.title = handler.title;
+    return true;
+}
+
+} // namespace
+
+bool readFb2Data(const QByteArray& data, const QString& fileName, BookInfo& info)
+{
+    if (!startsWithLocalHeader(data))
+        return parseFb2(data, fileName, info);
+    UnZip zip;
+    if (zip.openData(data) != UnZip::Ok)
+        return false;
+    QByteArray document;
+    if (!firstEntry(zip, &document))
+        return false;
+    return parseFb2(document, fileName, info);
+}
+
+bool readFb2Info(const QString& path, BookInfo& info)
+{
+    QByteArray data;
+    if (!readCapped(path, kMaxBookFileBytes, &data))
+        return false;
+    return readFb2Data(data, path, info);
+}
+
+bool readLrfData(const QByteArray& data, const QString& fileName, BookInfo& info)
+{
+    QBuffer in;
+    in.setData(data);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray block;
+    if (!lrfInfoBlock(in, &block))
+        return false;
+    return parseLrf(block, fileName, info);
+}
+
+bool readLrfInfo(const QString& path, BookInfo& info)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray block;
+    if (!lrfInfoBlock(file, &block))
+        return false;
+    return parseLrf(block, path, info);
+}
+
+bool readEpubData(const QByteArray& data, const QString& fileName, BookInfo& info)
+{
+    UnZip zip;
+    if (zip.openData(data) != UnZip::Ok)
+        return false;
+    return epubFromZip(zip, fileName, info);
+}
+
+bool readEpubInfo(const QString& path, BookInfo& info)
+{
+    UnZip zip;
+    if (zip.openFile(path) != UnZip::Ok)
+        return false;
+    return epubFromZip(zip, path, info);
+}
+
+bool readPlainInfo(const QString& path, BookInfo& info)
+{
+    info.author = QStringLiteral("Unknown");
+    const QString name = QFileInfo(path).fileName();
+    info.title = name.left(name.indexOf(QLatin1Char('.')));
+    return true;
+}

@@ -1,0 +1,258 @@
+#include "BookWriters.h"
+
+#include "BookReaders.h"
+
+#include <QStringEncoder>
+#include <QStringList>
+#include <QtEndian>
+
+#include <zlib.h>
+
+namespace
+{
+
+QString esc(const QString& text)
+{
+    return text.toHtmlEscaped();
+}
+
+void put16(QByteArray& out, quint16 v)
+{
+    char b[2];
+    qToLittleEndian(v, b);
+    out.append(b, 2);
+}
+
+void put32(QByteArray& out, quint32 v)
+{
+    char b[4];
+    qToLittleEndian(v, b);
+    out.append(b, 4);
+}
+
+QByteArray rawDeflate(const QByteArray& data)
+{
+    z_stream s{};
+    if (deflateInit2(&s, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return QByteArray();
+    QByteArray out(qsizetype(deflateBound(&s, uLong(data.size()))), Qt::Uninitialized);
+    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    s.avail_in = uInt(data.size());
+    s.next_out = reinterpret_cast<Bytef*>(out.data());
+    s.avail_out = uInt(out.size());
+    deflate(&s, Z_FINISH);
+    out.truncate(qsizetype(s.total_out));
+    deflateEnd(&s);
+    return out;
+}
+
+} // namespace
+
+QByteArray fb2Bytes(const QList<Fb2Author>& authors, const QString& title,
+                    const QByteArray& encoding, qint64 minBytes, const QString& bodyText)
+{
+    const bool utf16 = encoding.startsWith("UTF-16");
+    const QString declared = utf16 ? QStringLiteral("UTF-16") : QString::fromLatin1(encoding);
+    QString doc = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n"
+                                 "<FictionBook xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\""
+                                 " xmlns:l=\"http://www.w3.org/1999/xlink\">\n"
+                                 "<description>\n<title-info>\n<genre>prose</genre>\n")
+                      .arg(declared);
+    for (const Fb2Author& a : authors) {
+        doc += QStringLiteral("<author>");
+        if (!a.first.isNull())
+            doc += QStringLiteral("<first-name>%1</first-name>").arg(esc(a.first));
+        if (!a.middle.isNull())
+            doc += QStringLiteral("<middle-name>%1</middle-name>").arg(esc(a.middle));
+        if (!a.last.isNull())
+            doc += QStringLiteral("<last-name>%1</last-name>").arg(esc(a.last));
+        doc += QStringLiteral("</author>\n");
+    }
+    if (!title.isNull())
+        doc += QStringLiteral("<book-title>%1</book-title>\n").arg(esc(title));
+    doc += QStringLiteral("<lang>ru</lang>\n</title-info>\n</description>\n<body>\n<section>\n"
+                          "<title><p>%1</p></title>\n")
+               .arg(esc(title));
+    const QString paragraph =
+        QStringLiteral("<p>%1</p>\n")
+            .arg(esc(bodyText.isEmpty() ? QStringLiteral("Text of the book.") : bodyText));
+    const QString tail = QStringLiteral("</section>\n</body>\n</FictionBook>\n");
+
+    QByteArray out;
+    if (utf16) {
+        QStringEncoder enc(encoding == "UTF-16BE" ? QStringEncoder::Utf16BE
+                                                  : QStringEncoder::Utf16LE,
+                           QStringEncoder::Flag::WriteBom);
+        // Each paragraph costs twice its length in UTF-16.
+        while ((doc.size() + tail.size()) * 2 < minBytes)
+            doc += paragraph;
+        out = enc(doc + tail);
+        return enc.hasError() ? QByteArray() : out;
+    }
+    QStringEncoder enc(encoding.constData());
+    if (!enc.isValid())
+        return QByteArray();
+    out = enc(doc);
+    const QByteArray para = enc(paragraph);
+    const QByteArray end = enc(tail);
+    if (enc.hasError())
+        return QByteArray();
+    if (!para.isEmpty()) {
+        const qint64 missing = minBytes - out.size() - end.size();
+        if (missing > 0) {
+            const qint64 n = (missing + para.size() - 1) / para.size();
+            out.reserve(out.size() + n * para.size() + end.size());
+            for (qint64 i = 0; i < n; ++i)
+                out += para;
+        }
+    }
+    return out + end;
+}
+
+QByteArray lrfInfoXml(const QString& author, const QString& title)
+{
+    const QString doc =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n"
+                       "<Info version=\"1.1\">\n<BookInfo>\n"
+                       "<Title reading=\"\">%1</Title>\n<Author reading=\"\">%2</Author>\n"
+                       "<BookID>0000000000</BookID>\n<Publisher></Publisher>\n<Label></Label>\n"
+                       "<Category></Category>\n<Classification></Classification>\n"
+                       "<FreeText></FreeText>\n</BookInfo>\n<DocInfo>\n<Language>en</Language>\n"
+                       "<Creator>Quirebay</Creator>\n<CreationDate>2008-01-01</CreationDate>\n"
+                       "<Producer>Quirebay</Producer>\n<Page>1</Page>\n</DocInfo>\n</Info>\n")
+            .arg(esc(title), esc(author));
+    QStringEncoder enc(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    return enc(doc);
+}
+
+QByteArray lrfFileBytes(const QByteArray& infoBlock, quint16 version)
+{
+    if (infoBlock.isEmpty() || infoBlock.size() > qsizetype(kMaxLrfInfoBytes))
+        return QByteArray();
+    // qCompress puts the uncompressed size in front of the zlib stream; the file does not.
+    const QByteArray compressed = qCompress(infoBlock, 9).mid(4);
+    if (compressed.size() > qsizetype(kMaxLrfCompressedBytes))
+        return QByteArray();
+    QByteArray out("L\0R\0F\0\0\0", 8);
+    put16(out, version);
+    out.append(0x4C - out.size(), '\0');
+    put16(out, quint16(compressed.size()));
+    if (version >= 800) {
+        put16(out, 0x14); // thumbnail type
+        put32(out, 0);    // thumbnail size
+    }
+    put32(out, quint32(infoBlock.size()));
+    out += compressed;
+    return out;
+}
+
+QByteArray zipBytes(const QList<ZipEntryData>& entries)
+{
+    QByteArray out;
+    QByteArray directory;
+    for (const ZipEntryData& e : entries) {
+        const QByteArray name = e.name.toLatin1();
+        const QByteArray data = e.deflate ? rawDeflate(e.data) : e.data;
+        const quint32 crc = quint32(
+            crc32(0, reinterpret_cast<const Bytef*>(e.data.constData()), uInt(e.data.size())));
+        const quint32 offset = quint32(out.size());
+        const quint16 method = e.deflate ? 8 : 0;
+        const quint16 time = 0x6000; // 12:00:00
+        const quint16 date = 0x3821; // 2008-01-01
+
+        put32(out, 0x04034b50);
+        put16(out, 20);
+        put16(out, 0);
+        put16(out, method);
+        put16(out, time);
+        put16(out, date);
+        put32(out, crc);
+        put32(out, quint32(data.size()));
+        put32(out, quint32(e.data.size()));
+        put16(out, quint16(name.size()));
+        put16(out, 0);
+        out += name;
+        out += data;
+
+        put32(directory, 0x02014b50);
+        put16(directory, 20);
+        put16(directory, 20);
+        put16(directory, 0);
+        put16(directory, method);
+        put16(directory, time);
+        put16(directory, date);
+        put32(directory, crc);
+        put32(directory, quint32(data.size()));
+        put32(directory, quint32(e.data.size()));
+        put16(directory, quint16(name.size()));
+        put16(directory, 0); // extra
+        put16(directory, 0); // comment
+        put16(directory, 0); // disk
+        put16(directory, 0); // internal attributes
+        put32(directory, 0); // external attributes
+        put32(directory, offset);
+        directory += name;
+    }
+    const quint32 dirOffset = quint32(out.size());
+    out += directory;
+    put32(out, 0x06054b50);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, quint16(entries.size()));
+    put16(out, quint16(entries.size()));
+    put32(out, quint32(directory.size()));
+    put32(out, dirOffset);
+    put16(out, 0);
+    return out;
+}
+
+QByteArray containerXml(const QStringList& rootFiles)
+{
+    QString doc = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">\n"
+        "<rootfiles>\n");
+    for (const QString& f : rootFiles) {
+        doc += QStringLiteral(
+                   "<rootfile full-path=\"%1\" media-type=\"application/oebps-package+xml\"/>\n")
+                   .arg(esc(f));
+    }
+    doc += QStringLiteral("</rootfiles>\n</container>\n");
+    return doc.toUtf8();
+}
+
+QByteArray opfBytes(const QString& creator, const QString& title)
+{
+    QString doc = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                 "<package xmlns=\"http://www.idpf.org/2007/opf\" "
+                                 "unique-identifier=\"id\" version=\"2.0\">\n"
+                                 "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+                                 "xmlns:opf=\"http://www.idpf.org/2007/opf\">\n");
+    if (!title.isNull())
+        doc += QStringLiteral("<dc:title>%1</dc:title>\n").arg(esc(title));
+    if (!creator.isNull())
+        doc += QStringLiteral("<dc:creator opf:role=\"aut\">%1</dc:creator>\n").arg(esc(creator));
+    doc += QStringLiteral("<dc:language>en</dc:language>\n"
+                          "<dc:identifier id=\"id\">quirebay-sample</dc:identifier>\n</metadata>\n"
+                          "<manifest>\n<item id=\"text\" href=\"text.xhtml\" "
+                          "media-type=\"application/xhtml+xml\"/>\n</manifest>\n"
+                          "<spine>\n<itemref idref=\"text\"/>\n</spine>\n</package>\n");
+    return doc.toUtf8();
+}
+
+QByteArray epubBytes(const QString& creator, const QString& title)
+{
+    const QByteArray text =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>%1</title>"
+                       "</head><body><p>%1</p></body></html>\n")
+            .arg(esc(title))
+            .toUtf8();
+    return zipBytes({
+        {QStringLiteral("mimetype"), QByteArrayLiteral("application/epub+zip"), false},
+        {QStringLiteral("META-INF/container.xml"),
+         containerXml({QStringLiteral("OEBPS/content.opf")}), true},
+        {QStringLiteral("OEBPS/content.opf"), opfBytes(creator, title), true},
+        {QStringLiteral("OEBPS/text.xhtml"), text, true},
+    });
+}

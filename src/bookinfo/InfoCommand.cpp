@@ -1,0 +1,102 @@
+#include "InfoCommand.h"
+
+#include "ReadBookInfo.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace
+{
+
+QString kindName(BookKind kind)
+{
+    switch (kind) {
+    case KindFb2:
+        return QStringLiteral("fb2");
+    case KindLrf:
+        return QStringLiteral("lrf");
+    case KindPdf:
+        return QStringLiteral("pdf");
+    case KindRtf:
+        return QStringLiteral("rtf");
+    case KindTxt:
+        return QStringLiteral("txt");
+    case KindEpub:
+        return QStringLiteral("epub");
+    default:
+        return QStringLiteral("none");
+    }
+}
+
+// Keeps one record on one line whatever a book's metadata holds.
+QString field(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '\t':
+            out += QLatin1String("\\t");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QString infoUsage()
+{
+    return QStringLiteral(
+        "--info FILE...  print the book information of each FILE and exit: one line per file,\n"
+        "                tab-separated: path, kind, author, title, date (UTC), size in bytes;\n"
+        "                tabs, line breaks and backslashes in a field are written as \\t, \\n,\n"
+        "                \\r, \\\\. Files that cannot be read are named on standard error and\n"
+        "                make the exit status 1.");
+}
+
+int runInfo(const QStringList& files, QTextStream& out, QTextStream& err)
+{
+    if (files.isEmpty()) {
+        err << "quirebay: --info needs at least one file\n";
+        err.flush();
+        return 2;
+    }
+    int status = 0;
+    BookCache cache;
+    for (const QString& file : files) {
+        const QFileInfo fileInfo(file);
+        const BookKind kind = bookKindOf(fileInfo.fileName());
+        QString why;
+        if (!fileInfo.exists())
+            why = QStringLiteral("no such file");
+        else if (!fileInfo.isFile())
+            why = QStringLiteral("not a file");
+        else if (kind == KindNone)
+            why = QStringLiteral("not a book file");
+        BookInfo info;
+        if (why.isEmpty() && !readBookInfo(info, cache, fileInfo.absoluteFilePath(), kind))
+            why = QStringLiteral("book information could not be read");
+        if (!why.isEmpty()) {
+            err << "quirebay: " << file << ": " << why << '\n';
+            status = 1;
+            continue;
+        }
+        out << field(file) << '\t' << kindName(info.kind) << '\t' << field(info.author) << '\t'
+            << field(info.title) << '\t' << info.date << '\t' << info.size << '\n';
+    }
+    out.flush();
+    err.flush();
+    return status;
+}
