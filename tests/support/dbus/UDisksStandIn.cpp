@@ -1,0 +1,165 @@
+#include "UDisksStandIn.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVirtualObject>
+#include <QFile>
+#include <QMutexLocker>
+#include <QVariantMap>
+
+namespace
+{
+using Interfaces = QMap<QString, QVariantMap>;
+using ManagedObjects = QMap<QDBusObjectPath, Interfaces>;
+
+const QString root = QStringLiteral("/org/freedesktop/UDisks2");
+} // namespace
+
+class UDisksService : public QDBusVirtualObject
+{
+public:
+    explicit UDisksService(UDisksStandIn& owner) : owner(owner) {}
+
+    QString introspect(const QString&) const override { return QString(); }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        const QString call = message.member() + QLatin1Char(' ') + message.path();
+        QMutexLocker lock(&owner.mutex);
+        owner.received.append(call);
+        if (message.member() == QLatin1String("GetManagedObjects") && message.path() == root) {
+            QDBusMessage reply = message.createReply();
+            reply << QVariant::fromValue(managedObjects());
+            return connection.send(reply);
+        }
+        const bool known = message.member() == QLatin1String("Unmount") ||
+                           message.member() == QLatin1String("Eject") ||
+                           message.member() == QLatin1String("PowerOff");
+        if (!known)
+            return false;
+        const auto failure = owner.failures.constFind(call);
+        if (failure != owner.failures.cend())
+            return connection.send(message.createErrorReply(
+                failure.value(), QStringLiteral("refused by the stand-in: ") + call));
+        if (message.member() == QLatin1String("Unmount")) {
+            for (UDisksStandIn::Block& block : owner.blocks)
+                if (block.path == message.path())
+                    block.mountPoints.clear();
+        }
+        return connection.send(message.createReply());
+    }
+
+private:
+    UDisksStandIn& owner;
+
+    ManagedObjects managedObjects() const
+    {
+        ManagedObjects objects;
+        for (const UDisksStandIn::Block& block : owner.blocks) {
+            Interfaces interfaces;
+            interfaces.insert(
+                QStringLiteral("org.freedesktop.UDisks2.Block"),
+                {{QStringLiteral("Drive"), QVariant::fromValue(QDBusObjectPath(block.drive))}});
+            QByteArrayList points;
+            for (const QString& point : block.mountPoints)
+                points.append(QFile::encodeName(point) + '\0');
+            interfaces.insert(QStringLiteral("org.freedesktop.UDisks2.Filesystem"),
+                              {{QStringLiteral("MountPoints"), QVariant::fromValue(points)}});
+            objects.insert(QDBusObjectPath(block.path), interfaces);
+        }
+        for (const UDisksStandIn::Drive& drive : owner.drives) {
+            Interfaces interfaces;
+            interfaces.insert(QStringLiteral("org.freedesktop.UDisks2.Drive"),
+                              {{QStringLiteral("Ejectable"), drive.ejectable},
+                               {QStringLiteral("CanPowerOff"), drive.canPowerOff},
+                               {QStringLiteral("Removable"), true}});
+            objects.insert(QDBusObjectPath(drive.path), interfaces);
+        }
+        return objects;
+    }
+};
+
+UDisksStandIn::UDisksStandIn() = default;
+
+UDisksStandIn::~UDisksStandIn()
+{
+    if (!connectionName.isEmpty()) {
+        QDBusConnection bus(connectionName);
+        bus.unregisterObject(root, QDBusConnection::UnregisterTree);
+        QDBusConnection::disconnectFromBus(connectionName);
+    }
+    thread.quit();
+    thread.wait();
+}
+
+bool UDisksStandIn::start(const QString& address, QString* error)
+{
+    qDBusRegisterMetaType<QByteArrayList>();
+    qDBusRegisterMetaType<Interfaces>();
+    qDBusRegisterMetaType<ManagedObjects>();
+
+    service = std::make_unique<UDisksService>(*this);
+    connectionName = QStringLiteral("udisks-stand-in");
+    QDBusConnection bus = QDBusConnection::connectToBus(address, connectionName);
+    if (!bus.isConnected()) {
+        *error = bus.lastError().message();
+        return false;
+    }
+    if (!bus.registerVirtualObject(root, service.get(), QDBusConnection::SubPath)) {
+        *error = QStringLiteral("cannot register the object tree");
+        return false;
+    }
+    // Registered first: the registration gives the object children, which must be created in
+    // its own thread.
+    thread.start();
+    service->moveToThread(&thread);
+    if (!bus.registerService(QStringLiteral("org.freedesktop.UDisks2"))) {
+        *error = bus.lastError().message();
+        return false;
+    }
+    return true;
+}
+
+void UDisksStandIn::reset(const QList<Block>& newBlocks, const QList<Drive>& newDrives)
+{
+    QMutexLocker lock(&mutex);
+    blocks = newBlocks;
+    drives = newDrives;
+    failures.clear();
+    received.clear();
+}
+
+void UDisksStandIn::failOn(const QString& path, const QString& method, const QString& errorName)
+{
+    QMutexLocker lock(&mutex);
+    failures.insert(method + QLatin1Char(' ') + path, errorName);
+}
+
+QStringList UDisksStandIn::calls() const
+{
+    QMutexLocker lock(&mutex);
+    return received;
+}
+
+QStringList UDisksStandIn::mountPointsOf(const QString& path) const
+{
+    QMutexLocker lock(&mutex);
+    for (const Block& block : blocks)
+        if (block.path == path)
+            return block.mountPoints;
+    return {};
+}
+
+QString UDisksStandIn::blockPath(const QString& name)
+{
+    return root + QStringLiteral("/block_devices/") + name;
+}
+
+QString UDisksStandIn::drivePath(const QString& name)
+{
+    return root + QStringLiteral("/drives/") + name;
+}

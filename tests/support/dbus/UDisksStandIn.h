@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QMap>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <memory>
+
+class QDBusConnection;
+class UDisksService;
+
+// A stand-in for the UDisks2 daemon on a private bus: it owns org.freedesktop.UDisks2, answers
+// GetManagedObjects and the Filesystem.Unmount, Drive.Eject and Drive.PowerOff calls, and
+// records every call. It runs in a thread of its own so that the blocking calls of the code
+// under test, made from the main thread, get their answers.
+class UDisksStandIn
+{
+public:
+    struct Block {
+        QString path;            // object path
+        QStringList mountPoints; // file-system paths; empty for a block without file system
+        QString drive;           // object path of its drive, "/" for none
+    };
+    struct Drive {
+        QString path;
+        bool ejectable = true;
+        bool canPowerOff = true;
+    };
+
+    UDisksStandIn();
+    ~UDisksStandIn();
+    UDisksStandIn(const UDisksStandIn&) = delete;
+    UDisksStandIn& operator=(const UDisksStandIn&) = delete;
+
+    // Connects to the bus at address and takes the service name; false with *error otherwise.
+    bool start(const QString& address, QString* error);
+
+    // The objects offered; replaces what was there and forgets the failures and calls.
+    void reset(const QList<Block>& blocks, const QList<Drive>& drives);
+    // The call method ("Unmount", "Eject", "PowerOff") on the object at path answers with the
+    // D-Bus error errorName.
+    void failOn(const QString& path, const QString& method, const QString& errorName);
+    // Every call received, as "Method path" (GetManagedObjects included), in order.
+    QStringList calls() const;
+    // Mount points still listed for the block at path (a successful Unmount clears them).
+    QStringList mountPointsOf(const QString& path) const;
+
+    static QString blockPath(const QString& name);
+    static QString drivePath(const QString& name);
+
+private:
+    friend class UDisksService;
+    mutable QMutex mutex;
+    QList<Block> blocks;
+    QList<Drive> drives;
+    QMap<QString, QString> failures; // "Method path" -> error name
+    QStringList received;
+    QThread thread;
+    std::unique_ptr<UDisksService> service;
+    QString connectionName;
+};
