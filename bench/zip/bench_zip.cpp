@@ -1,0 +1,230 @@
+// Our writer and reader against Info-ZIP on the same 64 MiB tree of mixed files, in one run.
+// Prints the ratio ours / Info-ZIP for writing (level 9 against zip -9 -r) and for extracting
+// every entry (against unzip -p into /dev/null).
+#include "UnZip.h"
+#include "Zip.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+
+namespace
+{
+
+QTemporaryDir* workDir = nullptr;
+
+QString path(const QString& name)
+{
+    return workDir->filePath(name);
+}
+
+void writeFile(const QString& name, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path(name)).absolutePath());
+    QFile f(path(name));
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
+        qFatal("cannot write %s", qPrintable(name));
+}
+
+QByteArray text(qsizetype n, std::mt19937_64& g)
+{
+    static const char* const words[] = {"the ",     "reader ", "collection ", "author ", "title ",
+                                        "of ",      "and ",    "книга ",      "page ",   "\n",
+                                        "chapter ", "river ",  "morning ",    "said ",   "1987 "};
+    QByteArray a;
+    a.reserve(n + 16);
+    while (a.size() < n)
+        a.append(words[g() % std::size(words)]);
+    a.truncate(n);
+    return a;
+}
+
+QByteArray randomBytes(qsizetype n, std::mt19937_64& g)
+{
+    QByteArray a(n, Qt::Uninitialized);
+    for (qsizetype i = 0; i + 8 <= n; i += 8) {
+        const quint64 v = g();
+        memcpy(a.data() + i, &v, 8);
+    }
+    return a;
+}
+
+// Records of a database-like binary: counters, small integers and repeated tags.
+QByteArray recordBytes(qsizetype n, std::mt19937_64& g)
+{
+    QByteArray a;
+    a.reserve(n + 32);
+    quint32 id = 0;
+    while (a.size() < n) {
+        const quint32 rec[4] = {id++, quint32(g() % 1000), 0x4b4f4f42u, quint32(g() % 7)};
+        a.append(reinterpret_cast<const char*>(rec), sizeof rec);
+    }
+    a.truncate(n);
+    return a;
+}
+
+// 64 MiB: a quarter each of text, compressible binary, random bytes and png-named images (half
+// noise, half flat colour), in files from 1 KiB to 4 MiB.
+void makeTree()
+{
+    std::mt19937_64 g(1987);
+    const qint64 quarter = 16 * 1024 * 1024;
+    const qsizetype sizes[] = {1024, 20 * 1024, 150 * 1024, 700 * 1024, 4 * 1024 * 1024};
+    for (int kind = 0; kind < 4; ++kind) {
+        qint64 written = 0;
+        for (int i = 0; written < quarter; ++i) {
+            const qsizetype n = std::min<qint64>(sizes[i % 5], quarter - written);
+            QByteArray data;
+            QString name;
+            switch (kind) {
+            case 0:
+                data = text(n, g);
+                name = QStringLiteral("tree/text/%1/book%2.txt").arg(i % 4).arg(i);
+                break;
+            case 1:
+                data = recordBytes(n, g);
+                name = QStringLiteral("tree/data/rec%1.db").arg(i);
+                break;
+            case 2:
+                data = randomBytes(n, g);
+                name = QStringLiteral("tree/noise/blob%1.bin").arg(i);
+                break;
+            default:
+                data = randomBytes(n / 2, g) + QByteArray(n - n / 2, char(0x7f));
+                name = QStringLiteral("tree/images/cover%1.png").arg(i);
+                break;
+            }
+            writeFile(name, data);
+            written += n;
+        }
+    }
+}
+
+int runTool(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.setWorkingDirectory(workDir->path());
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(program, args);
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return p.exitCode();
+}
+
+class Discard : public QIODevice
+{
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 len) override { return len; }
+};
+
+void BM_WriteOurs(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Zip zip;
+        if (zip.create(path("ours.zip")) != 0 ||
+            zip.addTree(path("tree"), QString(), Zip::RelativePaths, 9) != 0 || zip.finish() != 0)
+            state.SkipWithError("our writer failed");
+    }
+    state.SetBytesProcessed(state.iterations() * 64 * 1024 * 1024);
+}
+
+void BM_WriteInfoZip(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QFile::remove(path("infozip.zip")); // zip would update an existing archive
+        if (runTool("zip", {"-9", "-r", "-q", "infozip.zip", "tree"}) != 0)
+            state.SkipWithError("zip failed");
+    }
+    state.SetBytesProcessed(state.iterations() * 64 * 1024 * 1024);
+}
+
+void BM_ExtractOurs(benchmark::State& state)
+{
+    for (auto _ : state) {
+        UnZip uz;
+        if (uz.openFile(path("reference.zip")) != 0) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        for (const QString& name : uz.entryNames()) {
+            Discard sink;
+            sink.open(QIODevice::WriteOnly);
+            if (uz.extractEntry(name, &sink, UnZip::NoLimit) != 0)
+                state.SkipWithError("extraction failed");
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * 64 * 1024 * 1024);
+}
+
+void BM_ExtractInfoZip(benchmark::State& state)
+{
+    for (auto _ : state) {
+        if (runTool("unzip", {"-p", "reference.zip"}) != 0)
+            state.SkipWithError("unzip failed");
+    }
+    state.SetBytesProcessed(state.iterations() * 64 * 1024 * 1024);
+}
+
+BENCHMARK(BM_WriteOurs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_WriteInfoZip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ExtractOurs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ExtractInfoZip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// Keeps each benchmark's mean wall time to print the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    std::map<std::string, double> times;
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs)
+            times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    for (const char* tool : {"zip", "unzip"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+            std::fprintf(stderr, "%s is not on PATH (scripts/setup.sh installs it)\n", tool);
+            return 1;
+        }
+    }
+    QTemporaryDir dir;
+    workDir = &dir;
+    makeTree();
+    // Both readers extract the same archive, written by Info-ZIP.
+    if (runTool("zip", {"-9", "-r", "-q", "reference.zip", "tree"}) != 0)
+        return 1;
+
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    auto ratio = [&](const char* ours, const char* theirs) {
+        const auto a = reporter.times.find(ours);
+        const auto b = reporter.times.find(theirs);
+        if (a == reporter.times.end() || b == reporter.times.end() || b->second <= 0)
+            return;
+        std::printf("%-18s / %-18s = %.3f\n", ours, theirs, a->second / b->second);
+    };
+    ratio("BM_WriteOurs/iterations:3/real_time", "BM_WriteInfoZip/iterations:3/real_time");
+    ratio("BM_ExtractOurs/iterations:5/real_time", "BM_ExtractInfoZip/iterations:5/real_time");
+    return 0;
+}
