@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+
 class QAction;
 class QComboBox;
 class QLabel;
@@ -22,9 +24,19 @@ class NameEdit;
 class FPanelItem : public QListWidgetItem
 {
 public:
+    static constexpr int Type = QListWidgetItem::UserType + 1;
+
     FPanelItem(const QFileInfo& info, QListWidget* parent = nullptr);
+    // For a listing that already knows the name; not yet in a list.
+    FPanelItem(const QFileInfo& info, const QString& name);
     QFileInfo fileInfo;
 };
+
+// The item as an entry of a listing, or null for any other item.
+inline FPanelItem* asEntry(QListWidgetItem* item)
+{
+    return item && item->type() == FPanelItem::Type ? static_cast<FPanelItem*>(item) : nullptr;
+}
 
 // One of the two file panels: a directory listing in book order with its own cursor, selection
 // and colours, and the companion widgets around it. In reader mode it owns the volume's Media.
@@ -94,6 +106,11 @@ public:
     void viewItem();
     static QString formatSize(quint64 bytes);
 
+    // Starts an external viewer on a book (program, full path of the book). Installed once by
+    // the viewer launcher and replaced by tests; returns the previous one.
+    using ViewerLauncher = std::function<void(const QString& program, const QString& path)>;
+    static ViewerLauncher installViewerLauncher(ViewerLauncher launcher);
+
     // Selection.
     void toggleItem(QListWidgetItem* item);
     void selectItem(QListWidgetItem* item);
@@ -147,4 +164,11 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+private:
+    // Paints one item with an explicit colour set; cursor draws it inverted.
+    static void paintWith(QListWidgetItem* item, bool sel, bool cursor, const QColor& fg,
+                          const QColor& bg, const QColor& selFg, const QColor& selBg);
+    void setFunctionKeysEnabled(bool on);
+    void makeCurrentByName(const QString& name);
 };

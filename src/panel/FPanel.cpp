@@ -1,0 +1,634 @@
+#include "FPanel.h"
+
+#include "NameEdit.h"
+#include "OrderFiles.h"
+#include "PanelListing.h"
+#include "PanelLog.h"
+#include "Questions.h"
+#include "ReadBookInfo.h"
+#include "Settings.h"
+#include "Volumes.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFileIconProvider>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QToolTip>
+
+#include <utility>
+
+Q_LOGGING_CATEGORY(lcPanel, "quirebay.panel")
+
+namespace
+{
+const QIcon& folderIcon()
+{
+    static const QIcon icon = QFileIconProvider().icon(QAbstractFileIconProvider::Folder);
+    return icon;
+}
+
+const QIcon& fileIcon()
+{
+    static const QIcon icon = QFileIconProvider().icon(QAbstractFileIconProvider::File);
+    return icon;
+}
+
+// Until the viewer launcher is wired in, the choice of viewer goes to the debug channel only.
+void noViewer(const QString& program, const QString& path)
+{
+    qCDebug(lcPanel) << "no viewer launcher for" << program << path;
+}
+
+FPanel::ViewerLauncher& viewerLauncher()
+{
+    static FPanel::ViewerLauncher launcher = noViewer;
+    return launcher;
+}
+} // namespace
+
+FPanelItem::FPanelItem(const QFileInfo& info, QListWidget* parent)
+    : QListWidgetItem(info.fileName(), parent, Type), fileInfo(info)
+{
+}
+
+FPanelItem::FPanelItem(const QFileInfo& info, const QString& name)
+    : QListWidgetItem(name, nullptr, Type), fileInfo(info)
+{
+}
+
+FPanel::FPanel(QWidget* parent) : QListWidget(parent)
+{
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setSortingEnabled(false);
+    connect(this, &QListWidget::itemActivated, this, &FPanel::action);
+    connect(this, &QListWidget::currentItemChanged, this, &FPanel::newCurent);
+    connect(this, &QAbstractItemView::entered, this, &FPanel::entered);
+    panelDir = new QDir(QString());
+    mode = Filesystem;
+    const Settings& s = settings();
+    fgColor = &s.reg_fg_color;
+    bgColor = &s.reg_bg_color;
+    selFgColor = &s.sel_fg_color;
+    selBgColor = &s.sel_bg_color;
+}
+
+FPanel::~FPanel()
+{
+    delete panelDir;
+}
+
+void FPanel::attachWidgets(QLabel* caption, QComboBox* location, FPanel* other, QLabel* freeSpace,
+                           QAction* find, QPushButton* rootBtn, QPushButton* upBtn,
+                           QPushButton* revertBtn, QLabel* nameCaption, NameEdit* name,
+                           QAction* umount, QAction* scan, QList<QPushButton*>* functionKeys,
+                           int toward, int away)
+{
+    captionLabel = caption;
+    locationCombo = location;
+    otherPanel = other;
+    freeLabel = freeSpace;
+    findAction = find;
+    rootButton = rootBtn;
+    upButton = upBtn;
+    revertButton = revertBtn;
+    nameLabel = nameCaption;
+    nameEdit = name;
+    umountAction = umount;
+    scanAction = scan;
+    fKeys = functionKeys;
+    towardKey = toward;
+    awayKey = away;
+
+    if (captionLabel)
+        captionLabel->setAutoFillBackground(true);
+    setChanged(false);
+    if (locationCombo)
+        locationCombo->setInsertPolicy(QComboBox::NoInsert);
+    if (revertButton)
+        revertButton->setIcon(QIcon(QStringLiteral(":/icons/Graphics/revert.png")));
+    resetToFilesystem();
+
+    if (revertButton)
+        connect(revertButton, &QPushButton::pressed, this, &FPanel::collRevert);
+    if (rootButton)
+        connect(rootButton, &QPushButton::pressed, this, &FPanel::cdRoot);
+    if (upButton)
+        connect(upButton, &QPushButton::pressed, this, &FPanel::cdUp);
+    if (locationCombo) {
+        connect(locationCombo, &QComboBox::textActivated, this,
+                [this](const QString& text) { cd(text, false); });
+        // Typing a directory into the combo moves the panel there at once.
+        connect(locationCombo, &QComboBox::editTextChanged, this,
+                [this](const QString& text) { cd(text, false); });
+    }
+    if (nameEdit) {
+        connect(nameEdit, &QLineEdit::textChanged, this, &FPanel::cname_changed);
+        connect(nameEdit, &NameEdit::saveName, this, &FPanel::saveOrder);
+    }
+}
+
+void FPanel::resetToFilesystem()
+{
+    if (captionLabel)
+        captionLabel->setText(QStringLiteral("Local Files"));
+    mode = Filesystem;
+}
+
+QStringList FPanel::driveList()
+{
+    return volumeRoots();
+}
+
+void FPanel::fillLocationCombo()
+{
+    if (!locationCombo)
+        return;
+    const QSignalBlocker blocker(locationCombo);
+    for (const QString& drive : driveList())
+        locationCombo->addItem(drive);
+}
+
+void FPanel::refresh()
+{
+    const Listing entries = readListing(panelDir->absolutePath());
+    clear();
+
+    const bool atRoot = panelDir->isRoot();
+    const ListingBlocks blocks =
+        arrangeListing(entries, readOrderLines(currentPath),
+                       wildcardList(settings().hide_files, Qt::CaseInsensitive), atRoot);
+
+    // Items are filled and painted before insertion, so the model is told about each row once.
+    // Pruning the selection only drops names that are not listed, so the paint is already right.
+    QSet<QString> listed;
+    if (!selected.isEmpty())
+        listed.reserve(blocks.directories.size() + blocks.ordered.size() + blocks.files.size());
+    auto add = [&](qsizetype index) {
+        const ListingEntry& e = entries.at(index);
+        auto* item = new FPanelItem(e.info, e.name);
+        item->setIcon(e.isDir ? folderIcon() : fileIcon());
+        paintWith(item, selected.contains(e.name), false, *fgColor, *bgColor, *selFgColor,
+                  *selBgColor);
+        if (!selected.isEmpty())
+            listed.insert(e.name);
+        addItem(item);
+    };
+    for (qsizetype i : blocks.directories)
+        add(i);
+    for (qsizetype i : blocks.ordered)
+        add(i);
+    for (qsizetype i : blocks.files)
+        add(i);
+
+    if (count() > 0)
+        setCurrentRow(0);
+
+    const bool top = mode == Filesystem ? atRoot : currentPath == QDir::cleanPath(rootPath);
+    if (rootButton)
+        rootButton->setEnabled(!top);
+    if (upButton)
+        upButton->setEnabled(!top);
+
+    if (locationCombo) {
+        // The combo's own signals would feed this path straight back into cd.
+        const QSignalBlocker blocker(locationCombo);
+        if (locationCombo->findText(currentPath, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+            locationCombo->addItem(currentPath);
+        locationCombo->setEditText(currentPath);
+    }
+
+    for (auto it = selected.begin(); it != selected.end();) {
+        if (listed.contains(*it))
+            ++it;
+        else
+            it = selected.erase(it);
+    }
+
+    // Every other row was painted when it was made.
+    paintRow(currentRow());
+    updateFreeSpace();
+}
+
+bool FPanel::cd(const QString& dir, bool force)
+{
+    if (orderChanged) {
+        const QString text =
+            tr("Trying to cd from <br><b><font color=#0000ff>%1</font></b><br>to "
+               "<br><b><font color=#0000ff>%2</font></b><br><br>Some changes in the old "
+               "directory are exist.<br>Do you want to discard them and continue ?")
+                .arg(panelDir->canonicalPath(), dir);
+        if (questions().question(nullptr, tr("cd confirmation"), text,
+                                 Questions::Yes | Questions::No, Questions::No) != Questions::Yes)
+            return false;
+        orderChanged = false;
+    }
+
+    QDir target(*panelDir);
+    if (!target.cd(dir))
+        return false;
+    QString newPath = target.canonicalPath();
+    if (newPath.isEmpty())
+        newPath = target.absolutePath();
+    if (newPath == currentPath)
+        return true;
+    if (!force && !isWithinRoot(newPath, rootPath))
+        return false;
+    if (!panelDir->cd(dir))
+        return false;
+
+    setFocus(Qt::TabFocusReason);
+    currentPath = newPath;
+    selected.clear();
+    refresh();
+
+    if (nameEdit)
+        nameEdit->setText(collectionNameOf(currentPath));
+    const bool writable = QFileInfo(currentPath).isWritable();
+    if (nameLabel)
+        nameLabel->setEnabled(writable);
+    if (nameEdit)
+        nameEdit->setEnabled(writable);
+    setChanged(false);
+    return true;
+}
+
+void FPanel::makeCurrentByName(const QString& name)
+{
+    for (int r = 0; r < count(); ++r) {
+        QListWidgetItem* it = item(r);
+        if (it->text() == name) {
+            setCurrentItem(it);
+            paintItem(it);
+            return;
+        }
+    }
+}
+
+void FPanel::cdUp()
+{
+    const QString left = QFileInfo(currentPath).fileName();
+    cd(QStringLiteral(".."), false);
+    makeCurrentByName(left);
+}
+
+void FPanel::cdRoot()
+{
+    if (mode == Filesystem)
+        cd(QStringLiteral("/"), false);
+    else
+        cd(rootPath, false);
+}
+
+void FPanel::action(QListWidgetItem* item)
+{
+    if (!item)
+        return;
+    const QString left = QFileInfo(currentPath).fileName();
+    const QString name = item->text();
+    if (cd(panelDir->absoluteFilePath(name), false) && name == QLatin1String(".."))
+        makeCurrentByName(left);
+}
+
+void FPanel::paintWith(QListWidgetItem* item, bool sel, bool cursor, const QColor& fg,
+                       const QColor& bg, const QColor& selFg, const QColor& selBg)
+{
+    const QColor& f = sel ? selFg : fg;
+    const QColor& b = sel ? selBg : bg;
+    // The cursor is drawn inverted.
+    item->setForeground(QBrush(cursor ? b : f));
+    item->setBackground(QBrush(cursor ? f : b));
+}
+
+void FPanel::paintItem(QListWidgetItem* item)
+{
+    if (!item)
+        return;
+    paintWith(item, selected.contains(item->text()), item == currentItem(), *fgColor, *bgColor,
+              *selFgColor, *selBgColor);
+}
+
+void FPanel::paintRow(int row)
+{
+    if (row >= 0) {
+        paintItem(item(row));
+        return;
+    }
+    for (int r = 0; r < count(); ++r)
+        paintItem(item(r));
+}
+
+void FPanel::setActive(bool on)
+{
+    active = on;
+    const Settings& s = settings();
+    QPalette p = palette();
+    if (on) {
+        p.setColor(QPalette::Base, s.reg_bg_color);
+        fgColor = &s.reg_fg_color;
+        bgColor = &s.reg_bg_color;
+        selFgColor = &s.sel_fg_color;
+        selBgColor = &s.sel_bg_color;
+    } else {
+        p.setColor(QPalette::Base, s.nf_reg_bg_color);
+        fgColor = &s.nf_reg_fg_color;
+        bgColor = &s.nf_reg_bg_color;
+        selFgColor = &s.nf_sel_fg_color;
+        selBgColor = &s.nf_sel_bg_color;
+    }
+    setPalette(p);
+    paintRow(-1);
+}
+
+void FPanel::setChanged(bool on)
+{
+    const QColor& c = on ? settings().ord_changed_color : settings().ord_unchanged_color;
+    if (captionLabel) {
+        QPalette p = captionLabel->palette();
+        p.setBrush(QPalette::Active, QPalette::Window, QBrush(c));
+        p.setBrush(QPalette::Inactive, QPalette::Window, QBrush(c));
+        captionLabel->setPalette(p);
+    }
+    orderChanged = on;
+}
+
+void FPanel::setFunctionKeysEnabled(bool on)
+{
+    if (!fKeys)
+        return;
+    for (QPushButton* b : std::as_const(*fKeys)) {
+        if (b)
+            b->setEnabled(on);
+    }
+}
+
+void FPanel::focusInEvent(QFocusEvent* event)
+{
+    QListWidget::focusInEvent(event);
+    setFunctionKeysEnabled(true);
+    setActive(true);
+}
+
+void FPanel::focusOutEvent(QFocusEvent* event)
+{
+    QListWidget::focusOutEvent(event);
+    setFunctionKeysEnabled(false);
+    setActive(false);
+}
+
+void FPanel::newCurent(QListWidgetItem* curr, QListWidgetItem* prev)
+{
+    if (curr != prev) {
+        const Settings& s = settings();
+        if (prev)
+            paintWith(prev, selected.contains(prev->text()), false, s.reg_fg_color, s.reg_bg_color,
+                      s.sel_fg_color, s.sel_bg_color);
+        if (curr)
+            paintWith(curr, selected.contains(curr->text()), true, s.reg_fg_color, s.reg_bg_color,
+                      s.sel_fg_color, s.sel_bg_color);
+    }
+    if (curr)
+        Q_EMIT infoReq(this, currentPath, curr->text());
+}
+
+void FPanel::entered(const QModelIndex& ind)
+{
+    setToolTip(QString());
+    QToolTip::hideText();
+    QListWidgetItem* it = item(ind.row());
+    if (!it)
+        return;
+    BookInfo info;
+    if (!readPanelBookInfo(it->text(), bookCache, currentPath, info))
+        return;
+    if (info.page != 0 && info.pages != 0)
+        setToolTip(
+            tr("%1\n%2\nPage: %3/%4").arg(info.author, info.title).arg(info.page).arg(info.pages));
+    else
+        setToolTip(QStringLiteral("%1\n%2").arg(info.author, info.title));
+}
+
+void FPanel::leaveEvent(QEvent* event)
+{
+    QListWidget::leaveEvent(event);
+    setToolTip(QString());
+    QToolTip::hideText();
+}
+
+void FPanel::keyPressEvent(QKeyEvent* event)
+{
+    FPanelItem* cur = asEntry(currentItem());
+    const int key = event->key();
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool ctrl = mods == Qt::ControlModifier;
+    const bool shift = mods == Qt::ShiftModifier;
+
+    if (key == Qt::Key_Insert && settings().insert_selects && cur) {
+        toggleItem(cur);
+        const int r = row(cur);
+        if (r < count() - 1)
+            setCurrentRow(r + 1);
+        else
+            paintItem(cur);
+        return;
+    }
+    if (key == Qt::Key_Backspace && cur) {
+        if (!panelDir->isRoot())
+            cdUp();
+        QListWidget::keyPressEvent(event);
+        return;
+    }
+    if (shift && key == Qt::Key_Up && cur) {
+        moveUp();
+        return;
+    }
+    if (shift && key == Qt::Key_Down && cur) {
+        moveDown();
+        return;
+    }
+    if (ctrl && key == Qt::Key_S) {
+        saveOrder();
+        return;
+    }
+    if (ctrl && key == Qt::Key_E) {
+        enumerate();
+        return;
+    }
+    if (ctrl && key == Qt::Key_W) {
+        unEnumerate();
+        return;
+    }
+    switch (key) {
+    case Qt::Key_Plus:
+        askSelect();
+        return;
+    case Qt::Key_Minus:
+        askUnselect();
+        return;
+    case Qt::Key_F2:
+        refresh();
+        return;
+    case Qt::Key_F3:
+        viewItem();
+        return;
+    case Qt::Key_F4:
+        renameItem();
+        return;
+    case Qt::Key_F5:
+        copyItems(false, false);
+        return;
+    case Qt::Key_F6:
+        copyItems(true, false);
+        return;
+    case Qt::Key_F7:
+        makeDir();
+        return;
+    case Qt::Key_F8:
+    case Qt::Key_Delete:
+        deleteItems();
+        return;
+    case Qt::Key_F9:
+        copyItems(false, true);
+        return;
+    case Qt::Key_F10: {
+        // The exit command belongs to the main window; reach it by name to stay independent.
+        QWidget* w = window();
+        if (w && w->metaObject()->indexOfMethod("confExit()") >= 0)
+            QMetaObject::invokeMethod(w, "confExit");
+        return;
+    }
+    default:
+        break;
+    }
+    if (ctrl && key == Qt::Key_R) {
+        refresh();
+        return;
+    }
+    if (ctrl && key == towardKey && towardKey != 0 && cur) {
+        if (otherPanel) {
+            if (cur->fileInfo.isDir())
+                otherPanel->cd(childPath(currentPath, cur->text()), false);
+            else
+                otherPanel->cd(currentPath, false);
+        }
+        setFocus(Qt::OtherFocusReason);
+        QListWidget::keyPressEvent(event);
+        return;
+    }
+    if (ctrl && key == awayKey && awayKey != 0) {
+        if (otherPanel)
+            cd(otherPanel->currentDir(), false);
+        QListWidget::keyPressEvent(event);
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+void FPanel::mousePressEvent(QMouseEvent* event)
+{
+    const Settings& s = settings();
+    QListWidgetItem* under = itemAt(event->position().toPoint());
+    const bool left = event->button() == Qt::LeftButton;
+    const Qt::KeyboardModifiers mods = event->modifiers();
+
+    if (s.rmouse_selects && event->button() == Qt::RightButton) {
+        if (under)
+            toggleItem(under);
+        event->accept();
+        return;
+    }
+    if (s.cmouse_selects && left && (mods & Qt::ControlModifier)) {
+        if (under) {
+            toggleItem(under);
+            setCurrentItem(under);
+        }
+        event->accept();
+        return;
+    }
+    if (s.smouse_selects && left && (mods & Qt::ShiftModifier)) {
+        const int a = under ? row(under) : -1;
+        const int c = currentRow();
+        for (int r = qMin(a, c); r <= qMax(a, c); ++r) {
+            if (QListWidgetItem* it = item(r)) {
+                selectItem(it);
+                setCurrentItem(it);
+            }
+        }
+        event->accept();
+        return;
+    }
+    QListWidget::mousePressEvent(event);
+}
+
+FPanel::ViewerLauncher FPanel::installViewerLauncher(ViewerLauncher launcher)
+{
+    return std::exchange(viewerLauncher(), std::move(launcher));
+}
+
+void FPanel::viewItem()
+{
+    FPanelItem* cur = asEntry(currentItem());
+    if (!cur || cur->fileInfo.isDir())
+        return;
+    const QString path = childPath(currentPath, cur->text());
+    QString viewer;
+    switch (bookKindOf(path)) {
+    case KindFb2:
+        viewer = settings().fb2_viewer;
+        break;
+    case KindLrf:
+        viewer = settings().lrf_viewer;
+        break;
+    default:
+        return;
+    }
+    if (viewer.isEmpty())
+        return;
+    if (const ViewerLauncher& launch = viewerLauncher())
+        launch(viewer, path);
+}
+
+void FPanel::updateFreeSpace()
+{
+    if (!freeLabel)
+        return;
+    const SpaceInfo space = spaceOf(currentPath);
+    const QString drive = space.ok ? space.name : QString();
+    const quint64 available = space.ok ? space.available : 0;
+    const quint64 total = space.ok ? space.total : 0;
+    freeLabel->setText(
+        QStringLiteral("%1 %2/%3").arg(drive, formatSize(available), formatSize(total)));
+}
+
+QString FPanel::formatSize(quint64 n)
+{
+    static const char open[] = "<font color=#0000ff>";
+    static const char close[] = "</font>";
+    constexpr quint64 kilo = 1024;
+    constexpr quint64 mega = kilo * 1024;
+    constexpr quint64 giga = mega * 1024;
+    constexpr quint64 tera = giga * 1024;
+    const double d = static_cast<double>(n);
+    if (n > tera)
+        return QString::asprintf("%s%.1f%sT", open, d / static_cast<double>(tera), close);
+    if (n > giga)
+        return QString::asprintf("%s%.1f%sG", open, d / static_cast<double>(giga), close);
+    if (n > mega)
+        return QString::asprintf("%s%.1f%sM", open, d / static_cast<double>(mega), close);
+    if (n > kilo)
+        return QString::asprintf("%s%.1f%sK", open, d / static_cast<double>(kilo), close);
+    return QString::asprintf("%s%llu%sB", open, static_cast<unsigned long long>(n), close);
+}
+
+void FPanel::cname_changed()
+{
+    setChanged(true);
+}
+
+void FPanel::collRevert() {}

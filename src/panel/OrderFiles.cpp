@@ -1,0 +1,57 @@
+#include "OrderFiles.h"
+
+#include "PanelListing.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+namespace
+{
+// An order file names the entries of one directory; anything larger is not one of ours, and only
+// its beginning is read.
+constexpr qint64 maxOrderFileBytes = 16 * 1024 * 1024;
+
+std::optional<QString> readText(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = f.read(maxOrderFileBytes);
+    if (bytes.isEmpty())
+        return std::nullopt;
+    // The decoder drops a leading byte-order mark.
+    QStringDecoder decode(QStringDecoder::Utf8);
+    return QString(decode(bytes));
+}
+} // namespace
+
+QStringList readOrderLines(const QString& dir)
+{
+    const std::optional<QString> text = readText(childPath(dir, QLatin1String(orderFileName)));
+    if (!text)
+        return {};
+    QStringList lines = text->split(QLatin1Char('\n'));
+    // A final line feed ends the last line rather than starting an empty one.
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QString& line : lines)
+        line = line.trimmed();
+    return lines;
+}
+
+std::optional<QString> readCollectionName(const QString& dir)
+{
+    const std::optional<QString> text = readText(childPath(dir, QLatin1String(nameFileName)));
+    if (!text)
+        return std::nullopt;
+    const qsizetype end = text->indexOf(QLatin1Char('\n'));
+    return (end < 0 ? *text : text->left(end)).trimmed();
+}
+
+QString collectionNameOf(const QString& dir)
+{
+    if (std::optional<QString> name = readCollectionName(dir))
+        return *name;
+    return QFileInfo(dir).fileName();
+}

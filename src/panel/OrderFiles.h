@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The two per-directory files that carry a collection's book order and name.
+inline constexpr char orderFileName[] = "index.order";
+inline constexpr char nameFileName[] = "index.name";
+
+// The lines of dir's index.order, each trimmed, in file order (blank lines kept as empty
+// strings). A missing or unreadable file gives an empty list.
+QStringList readOrderLines(const QString& dir);
+
+// The first line of dir's index.name, trimmed; nullopt when the file is missing, unreadable or
+// empty. A blank first line gives an empty name.
+std::optional<QString> readCollectionName(const QString& dir);
+
+// The name a panel shows for dir: index.name when it has content, else the directory's own name.
+QString collectionNameOf(const QString& dir);

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QFileInfo>
+#include <QList>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+// Widget-free rules of a panel listing, kept apart so they can be tested and timed directly.
+
+// One entry of a directory as the panel reads it.
+struct ListingEntry {
+    QFileInfo info;
+    QString name;
+    bool isDir = false;
+};
+using Listing = QList<ListingEntry>;
+
+// Every entry of dir, "." and ".." included: directories, files, hidden and system entries;
+// directories first, each group by name in case-sensitive character order. A directory that
+// cannot be read gives an empty listing.
+Listing readListing(const QString& dir);
+
+// The three blocks of a listing, as indices into it, each in display order.
+struct ListingBlocks {
+    QList<qsizetype> directories; // unordered directories (with ".." unless at the root)
+    QList<qsizetype> ordered;     // entries named by index.order, in file order
+    QList<qsizetype> files;       // unordered files that no hide pattern covers
+};
+
+// Arranges a listing by the trimmed lines of its directory's index.order and the hide patterns.
+// A line takes the first entry of that name not yet taken; a name given twice is used once. The
+// parent entry never moves into the ordered block, and it is left out altogether at the
+// file-system root.
+ListingBlocks arrangeListing(const Listing& entries, const QStringList& orderLines,
+                             const QList<QRegularExpression>& hidePatterns, bool atFileSystemRoot);
+
+// True when path lies inside root: equal to it or below it on a path-component boundary,
+// compared case-insensitively. An empty root accepts every path.
+bool isWithinRoot(const QString& path, const QString& root);
+
+// dir + "/" + name without doubling the separator at the root.
+QString childPath(const QString& dir, const QString& name);

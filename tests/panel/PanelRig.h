@@ -1,0 +1,115 @@
+#pragma once
+
+#include "FPanel.h"
+#include "NameEdit.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+// Two wired panels with their companion widgets, laid out like the main window's halves.
+struct PanelSide {
+    FPanel* panel = nullptr;
+    QLabel* caption = nullptr;
+    QComboBox* combo = nullptr;
+    QLabel* free = nullptr;
+    QPushButton* rootButton = nullptr;
+    QPushButton* upButton = nullptr;
+    QPushButton* revert = nullptr;
+    QLabel* nameLabel = nullptr;
+    NameEdit* nameEdit = nullptr;
+};
+
+class PanelRig : public QWidget
+{
+public:
+    PanelSide left, right;
+    QAction find{QStringLiteral("find"), this};
+    QAction umount{QStringLiteral("umount"), this};
+    QAction scan{QStringLiteral("scan"), this};
+    QList<QPushButton*> fKeys;
+
+    PanelRig()
+    {
+        auto* grid = new QGridLayout(this);
+        for (int i = 2; i <= 10; ++i) {
+            auto* b = new QPushButton(QStringLiteral("F%1").arg(i), this);
+            b->setFocusPolicy(Qt::NoFocus);
+            grid->addWidget(b, 3, i - 2);
+            fKeys.append(b);
+        }
+        build(left, grid, 0);
+        build(right, grid, 6);
+        right.panel->attachWidgets(right.caption, right.combo, left.panel, right.free, &find,
+                                   right.rootButton, right.upButton, right.revert, right.nameLabel,
+                                   right.nameEdit, &umount, &scan, &fKeys, Qt::Key_Left,
+                                   Qt::Key_Right);
+        left.panel->attachWidgets(left.caption, left.combo, right.panel, left.free, &find,
+                                  left.rootButton, left.upButton, left.revert, left.nameLabel,
+                                  left.nameEdit, &umount, &scan, &fKeys, Qt::Key_Right,
+                                  Qt::Key_Left);
+        resize(900, 600);
+    }
+
+private:
+    void build(PanelSide& s, QGridLayout* grid, int col)
+    {
+        s.combo = new QComboBox(this);
+        s.combo->setEditable(true);
+        s.combo->setFocusPolicy(Qt::NoFocus);
+        s.caption = new QLabel(QStringLiteral("caption"), this);
+        s.free = new QLabel(QStringLiteral(" /"), this);
+        s.rootButton = new QPushButton(QStringLiteral("/"), this);
+        s.rootButton->setFocusPolicy(Qt::NoFocus);
+        s.upButton = new QPushButton(QStringLiteral(".."), this);
+        s.upButton->setFocusPolicy(Qt::NoFocus);
+        s.panel = new FPanel(this);
+        s.nameLabel = new QLabel(QStringLiteral("Coll.name:"), this);
+        s.nameEdit = new NameEdit(this);
+        s.nameEdit->setFocusPolicy(Qt::ClickFocus);
+        s.revert = new QPushButton(this);
+        s.revert->setFocusPolicy(Qt::NoFocus);
+        grid->addWidget(s.combo, 0, col);
+        grid->addWidget(s.caption, 0, col + 1);
+        grid->addWidget(s.free, 0, col + 2);
+        grid->addWidget(s.rootButton, 0, col + 3);
+        grid->addWidget(s.upButton, 0, col + 4);
+        grid->addWidget(s.panel, 1, col, 1, 6);
+        grid->addWidget(s.nameLabel, 2, col);
+        grid->addWidget(s.nameEdit, 2, col + 1, 1, 4);
+        grid->addWidget(s.revert, 2, col + 5);
+    }
+};
+
+// Creates the entries under root: a name ending in "/" is a directory, any other a file with
+// the given content (one byte when none is given).
+inline void makeTree(const QString& root, const QStringList& names,
+                     const QHash<QString, QByteArray>& contents = {})
+{
+    QDir dir(root);
+    for (const QString& name : names) {
+        if (name.endsWith(QLatin1Char('/'))) {
+            dir.mkpath(name);
+            continue;
+        }
+        const int slash = name.lastIndexOf(QLatin1Char('/'));
+        if (slash > 0)
+            dir.mkpath(name.left(slash));
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(contents.value(name, QByteArrayLiteral("x")));
+    }
+}
+
+inline QStringList itemTexts(const FPanel* panel)
+{
+    QStringList texts;
+    for (int r = 0; r < panel->count(); ++r)
+        texts.append(panel->item(r)->text());
+    return texts;
+}

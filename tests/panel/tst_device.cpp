@@ -1,0 +1,562 @@
+#include "Demo.h"
+#include "DeviceSelect.h"
+#include "FPanel.h"
+#include "Media.h"
+#include "PanelRig.h"
+#include "ReadBookInfo.h"
+#include "ReaderFixtures.h"
+#include "ScriptedQuestions.h"
+#include "Settings.h"
+#include "TestMain.h"
+#include "Volumes.h"
+#include "WindowState.h"
+
+#include <QPointer>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using ReaderFixtures::Volume;
+
+namespace
+{
+QString nbsp(QString text)
+{
+    return text.replace(QLatin1Char(' '), QLatin1String("&nbsp;"));
+}
+
+QString foundText(const QString& kind, const QString& drive, const QString& dbName,
+                  const QString& start, const QString& status)
+{
+    return QStringLiteral("%1 found on <b><font color=#0000ff>%2</font></b>, media file is "
+                          "<b><font color=#0000ff>%3</font></b><br>Start in <b><font "
+                          "color=#0000ff>%4</b><br>%5")
+        .arg(nbsp(kind), nbsp(drive), nbsp(dbName), nbsp(start), status);
+}
+
+const QString mediaName = QStringLiteral("database/cache/media.xml");
+const QString cacheName = QStringLiteral("Sony Reader/database/cache.xml");
+const QString mediaOk =
+    QStringLiteral("<b><font color=#008000>Media file has been read and parsed OK</font></b>");
+const QString cacheOk =
+    QStringLiteral("<b><font color=#008000>Cache file has been read and parsed OK</font></b>");
+
+QImage iconImage(const QIcon& icon)
+{
+    return icon.pixmap(16, 16).toImage();
+}
+
+ReaderFixtures::Database smallDatabase(Volume kind)
+{
+    const QString books = ReaderFixtures::booksRelativePath(kind);
+    ReaderFixtures::Database db;
+    db.nextId = 10;
+    db.books.append(ReaderFixtures::book(books + QStringLiteral("/a.lrf"), 1,
+                                         QStringLiteral("Зорин Пётр"), QStringLiteral("Поезд")));
+    if (kind == Volume::Card)
+        db.books.last().id = 500;
+    return db;
+}
+} // namespace
+
+// Finding the reader among the volumes, opening it in the panel, and giving it up again.
+class TestDevice : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> tmp;
+    std::unique_ptr<PanelRig> rig;
+    std::unique_ptr<ScriptedQuestions> asked;
+    FPanel* panel = nullptr;
+
+    // A volume directory under the temporary directory, registered like --volume DIR.
+    QString volume(const QString& name, std::optional<Volume> kind = std::nullopt)
+    {
+        const QString root = tmp->filePath(name);
+        if (kind)
+            ReaderFixtures::makeVolume(root, *kind, smallDatabase(*kind));
+        else
+            QDir().mkpath(root);
+        addExtraVolume(root);
+        return QFileInfo(root).canonicalFilePath();
+    }
+
+    // Answers the device choice by pressing the button labelled text ("" cancels) and
+    // remembers what the dialog offered.
+    QStringList offered;
+    QList<QImage> offeredIcons;
+    void chooseDevice(const QString& text)
+    {
+        asked->dialogHandler = [this, text](QDialog& dialog) {
+            auto* select = qobject_cast<DeviceSelect*>(&dialog);
+            if (!select)
+                return int(QDialog::Rejected);
+            offered.clear();
+            offeredIcons.clear();
+            QPushButton* pick = nullptr;
+            const auto buttons = dialog.findChildren<QPushButton*>();
+            for (QPushButton* b : buttons) {
+                if (b->text() == QLatin1String("Cancel"))
+                    continue;
+                offered.append(b->text());
+                offeredIcons.append(iconImage(b->icon()));
+                if (b->text() == text)
+                    pick = b;
+            }
+            if (pick)
+                pick->click();
+            else
+                dialog.reject();
+            return dialog.result();
+        };
+    }
+
+    void checkUntouched()
+    {
+        QCOMPARE(panel->mode, int(FPanel::Filesystem));
+        QVERIFY(panel->rootPath.isEmpty());
+        QVERIFY(panel->mediaFile.isEmpty());
+        QVERIFY(!panel->media);
+        QVERIFY(!rig->umount.isEnabled());
+        QCOMPARE(rig->umount.text(), QStringLiteral("umount"));
+    }
+
+private Q_SLOTS:
+    void initTestCase() { initQuirebayResources(); }
+
+    void init()
+    {
+        settings().setDefaults();
+        clearExtraVolumes();
+        tmp = std::make_unique<QTemporaryDir>();
+        rig = std::make_unique<PanelRig>();
+        asked = std::make_unique<ScriptedQuestions>();
+        panel = rig->left.panel;
+        rig->umount.setEnabled(false);
+        rig->scan.setEnabled(false);
+        offered.clear();
+        offeredIcons.clear();
+    }
+
+    void cleanup()
+    {
+        rig.reset();
+        asked.reset();
+        clearExtraVolumes();
+    }
+
+    void oneVolume_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("kinds"); // database files on the volume: I and/or S
+        QTest::addColumn<QString>("rootPrs");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("startRelative");
+
+        const QString prsBooks = QStringLiteral("database/media/books");
+        const QString sdBooks = QStringLiteral("Sony Reader/database/media/books");
+        QTest::newRow("internal memory")
+            << "READER" << QStringList{"I"} << prsBooks << int(FPanel::PRS505) << prsBooks;
+        QTest::newRow("SD card") << "CARD" << QStringList{"S"} << prsBooks << int(FPanel::SD)
+                                 << sdBooks;
+        QTest::newRow("both files: internal memory wins")
+            << "READER" << QStringList{"S", "I"} << prsBooks << int(FPanel::PRS505) << prsBooks;
+        QTest::newRow("root_prs with trailing slashes")
+            << "READER" << QStringList{"I"} << "database/media/books///" << int(FPanel::PRS505)
+            << prsBooks;
+        QTest::newRow("spaces in the volume name")
+            << "my reader" << QStringList{"I"} << prsBooks << int(FPanel::PRS505) << prsBooks;
+    }
+
+    void oneVolume()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, kinds);
+        QFETCH(QString, rootPrs);
+        QFETCH(int, mode);
+        QFETCH(QString, startRelative);
+
+        settings().root_prs = rootPrs;
+        QString root;
+        for (const QString& k : kinds)
+            root = volume(name, k == QLatin1String("I") ? Volume::Internal : Volume::Card);
+        volume(QStringLiteral("plain directory"));
+        const bool sd = mode == FPanel::SD;
+        const QString dbName = sd ? cacheName : mediaName;
+        const QString start = root + QLatin1Char('/') + startRelative;
+
+        bool ok = false;
+        QVERIFY(panel->findDevice(&ok));
+        QVERIFY(ok);
+        QCOMPARE(panel->mode, mode);
+        QCOMPARE(panel->rootPath, root);
+        QCOMPARE(panel->mediaFile, root + QLatin1Char('/') + dbName);
+        QCOMPARE(panel->currentDir(), start);
+        QVERIFY(panel->media);
+        QVERIFY(panel->media->loaded);
+        QCOMPARE(panel->media->cacheMode, sd);
+        const QString bookPath = root + QLatin1Char('/') +
+                                 (sd ? QStringLiteral("Sony Reader/database/media/books/a.lrf")
+                                     : QStringLiteral("database/media/books/a.lrf"));
+        QCOMPARE(panel->bookCache.value(bookPath).author, QStringLiteral("Зорин Пётр"));
+        QCOMPARE(panel->media->parent(), panel);
+
+        QVERIFY(rig->umount.isEnabled());
+        QVERIFY(rig->scan.isEnabled());
+        QCOMPARE(rig->umount.text(), sd ? QStringLiteral("U&mount SD card")
+                                        : QStringLiteral("U&mount Sony eBook PRS505"));
+        QCOMPARE(iconImage(rig->umount.icon()),
+                 iconImage(QIcon(sd ? QStringLiteral(":/icons/Graphics/SD.png")
+                                    : QStringLiteral(":/icons/Graphics/quirebay.png"))));
+        QCOMPARE(rig->left.caption->text(), QStringLiteral("Local Files"));
+
+        QCOMPARE(asked->asked.size(), 1);
+        const Questions::Message& box = asked->asked.constFirst();
+        QCOMPARE(box.title, QStringLiteral("Found"));
+        QCOMPARE(box.text, foundText(sd ? QStringLiteral("SD card") : QStringLiteral("PRS505"),
+                                     root, dbName, start, sd ? cacheOk : mediaOk));
+        QCOMPARE(box.buttons, int(Questions::Ok));
+        QCOMPARE(box.icon, Questions::Information);
+        QVERIFY(!box.parent);
+        QVERIFY(offered.isEmpty()); // no choice for a single reader
+
+        // Ordinary navigation now stays on the volume.
+        QVERIFY(!panel->cd(tmp->path()));
+        QVERIFY(panel->cd(tmp->path(), true));
+    }
+
+    void twoVolumes_data()
+    {
+        QTest::addColumn<QString>("press"); // "E", "F", "" for Cancel, "?" for an unknown answer
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("choose internal memory") << "E" << true;
+        QTest::newRow("choose SD card") << "F" << true;
+        QTest::newRow("cancel") << "" << false;
+        QTest::newRow("accepted without a known selection") << "?" << false;
+    }
+
+    void twoVolumes()
+    {
+        QFETCH(QString, press);
+        QFETCH(bool, opened);
+
+        const QString e = volume(QStringLiteral("E"), Volume::Internal);
+        const QString f = volume(QStringLiteral("F"), Volume::Card);
+        if (press == QLatin1String("?")) {
+            asked->dialogHandler = [](QDialog& dialog) {
+                static_cast<DeviceSelect&>(dialog).selection = QStringLiteral("nowhere");
+                return int(QDialog::Accepted);
+            };
+        } else {
+            chooseDevice(press == QLatin1String("E")   ? e
+                         : press == QLatin1String("F") ? f
+                                                       : QString());
+        }
+
+        bool ok = true;
+        QVERIFY(panel->findDevice(&ok));
+        QCOMPARE(ok, opened);
+        if (press == QLatin1String("?")) {
+            checkUntouched();
+            QVERIFY(asked->asked.isEmpty());
+            return;
+        }
+        QCOMPARE(offered, (QStringList{e, f}));
+        const QImage readerIcon = iconImage(QIcon(QStringLiteral(":/icons/Graphics/quirebay.png")));
+        const QImage sdIcon = iconImage(QIcon(QStringLiteral(":/icons/Graphics/SD.png")));
+        QVERIFY(readerIcon != sdIcon);
+        QCOMPARE(offeredIcons, (QList<QImage>{readerIcon, sdIcon}));
+
+        if (!opened) {
+            checkUntouched();
+            QVERIFY(asked->asked.isEmpty());
+            return;
+        }
+        const bool sd = press == QLatin1String("F");
+        const QString root = sd ? f : e;
+        QCOMPARE(panel->mode, sd ? int(FPanel::SD) : int(FPanel::PRS505));
+        QCOMPARE(panel->rootPath, root);
+        QCOMPARE(panel->currentDir(),
+                 root + (sd ? QStringLiteral("/Sony Reader/database/media/books")
+                            : QStringLiteral("/database/media/books")));
+        QCOMPARE(asked->asked.size(), 1);
+        QCOMPARE(asked->asked.constFirst().title, QStringLiteral("Found"));
+    }
+
+    void noVolume()
+    {
+        volume(QStringLiteral("plain directory"));
+        bool ok = true;
+        QVERIFY(!panel->findDevice(&ok));
+        QVERIFY(!ok);
+        QVERIFY(asked->asked.isEmpty());
+        checkUntouched();
+
+        // A reader already open stays open when a later search finds nothing.
+        const QString root = volume(QStringLiteral("READER"), Volume::Internal);
+        QVERIFY(panel->findDevice());
+        QPointer<Media> media = panel->media;
+        QDir(root).removeRecursively();
+        QVERIFY(!panel->findDevice(&ok));
+        QVERIFY(!ok);
+        QCOMPARE(panel->media, media.data());
+        QCOMPARE(panel->rootPath, root);
+        QCOMPARE(panel->mode, int(FPanel::PRS505));
+        QVERIFY(rig->umount.isEnabled());
+    }
+
+    void missingBooksDirectory()
+    {
+        const QString root = volume(QStringLiteral("READER"), Volume::Internal);
+        settings().root_prs = QStringLiteral("no such books");
+        QVERIFY(panel->cd(tmp->path()));
+        rig->umount.setEnabled(true);
+        rig->scan.setEnabled(true);
+
+        bool ok = true;
+        QVERIFY(!panel->findDevice(&ok));
+        QVERIFY(!ok);
+        QCOMPARE(asked->asked.size(), 1);
+        const Questions::Message& box = asked->asked.constFirst();
+        QCOMPARE(box.title, QStringLiteral("Directory not found"));
+        QCOMPARE(box.text,
+                 QStringLiteral("PRS505 found on <b><font color=#0000ff>%1</font></b>, media file "
+                                "is <b><font color=#0000ff>database/cache/media.xml</font></b> "
+                                "but directory <b><font color=#ff0000>no&nbsp;such&nbsp;books</b> "
+                                "not found inside the book<br><br>Please create the directory or "
+                                "go to <b>Options/Collections</b> configuration screen and define "
+                                "another root directory for PRS505.")
+                     .arg(nbsp(root)));
+        QVERIFY(!box.parent);
+        QVERIFY(!rig->umount.isEnabled());
+        QVERIFY(!rig->scan.isEnabled());
+        // The volume is taken, though the panel still shows where it was.
+        QCOMPARE(panel->rootPath, root);
+        QCOMPARE(panel->mediaFile, root + QStringLiteral("/database/cache/media.xml"));
+        QCOMPARE(panel->mode, int(FPanel::PRS505));
+        QCOMPARE(panel->currentDir(), QFileInfo(tmp->path()).canonicalFilePath());
+        QVERIFY(!panel->media);
+        QVERIFY(QDir().mkpath(tmp->filePath(QStringLiteral("outside"))));
+        QVERIFY(!panel->cd(tmp->filePath(QStringLiteral("outside"))));
+        QVERIFY(panel->cd(root + QStringLiteral("/database")));
+    }
+
+    void unparsableDatabase_data()
+    {
+        QTest::addColumn<bool>("sd");
+        QTest::addColumn<QByteArray>("content");
+        // The loader's message or its start, %1 the database file.
+        QTest::addColumn<QString>("error");
+        QTest::newRow("media.xml not well-formed")
+            << false << QByteArray("<xdbLite nextID=\"1\"><records>\n</xdbLite>")
+            << "File: %1<br>Line: ";
+        QTest::newRow("media.xml without xdbLite")
+            << false << QByteArray("<cache nextID=\"1\"/>") << "Should be one \"xdbLite\" tag!";
+        QTest::newRow("cache.xml not well-formed")
+            << true << QByteArray("<cache><text path=\"a\"></cache>") << "File: %1<br>Line: ";
+    }
+
+    void unparsableDatabase()
+    {
+        QFETCH(bool, sd);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, error);
+
+        const Volume kind = sd ? Volume::Card : Volume::Internal;
+        const QString root = volume(QStringLiteral("READER"), kind);
+        const QString dbFile = root + QLatin1Char('/') + (sd ? cacheName : mediaName);
+        QVERIFY(ReaderFixtures::writeFile(dbFile, content));
+        rig->umount.setEnabled(true);
+        rig->scan.setEnabled(true);
+
+        bool ok = true;
+        QVERIFY(panel->findDevice(&ok));
+        QVERIFY(!ok);
+        QVERIFY(panel->media);
+        QVERIFY(!panel->media->loaded);
+        QVERIFY(!rig->umount.isEnabled());
+        QVERIFY(!rig->scan.isEnabled());
+        QVERIFY(!panel->updateColl());
+        QCOMPARE(asked->asked.size(), 1);
+        const Questions::Message& box = asked->asked.constFirst();
+        QCOMPARE(box.title, QStringLiteral("Found"));
+        const QString head =
+            sd ? QStringLiteral("<font color=#ff0000><b>Cache file error:</b><br>")
+               : QStringLiteral("<font color=#ff0000><b>Media file error:</b><br>");
+        const QString start = root + (sd ? QStringLiteral("/Sony Reader/database/media/books")
+                                         : QStringLiteral("/database/media/books"));
+        const QString expectedPrefix =
+            foundText(sd ? QStringLiteral("SD card") : QStringLiteral("PRS505"), root,
+                      sd ? cacheName : mediaName, start,
+                      head + QString(error).replace(QStringLiteral("%1"), dbFile));
+        QVERIFY2(box.text.startsWith(expectedPrefix), qPrintable(box.text));
+    }
+
+    void newSearchReplacesMedia()
+    {
+        volume(QStringLiteral("READER"), Volume::Internal);
+        QVERIFY(panel->findDevice());
+        QPointer<Media> first = panel->media;
+        QVERIFY(first);
+        QVERIFY(panel->findDevice());
+        QVERIFY(!first);
+        QVERIFY(panel->media);
+        QVERIFY(panel->media->loaded);
+    }
+
+    void unmountReset()
+    {
+        volume(QStringLiteral("CARD"), Volume::Card);
+        QVERIFY(panel->findDevice());
+        QVERIFY(panel->media);
+        QPointer<Media> media = panel->media;
+        panel->unmountReset(QStringLiteral("/"));
+        QVERIFY(!media);
+        QVERIFY(!panel->media);
+        QVERIFY(panel->mediaFile.isEmpty());
+        QCOMPARE(panel->rootPath, QStringLiteral("/"));
+        QCOMPARE(panel->mode, int(FPanel::Filesystem));
+        QCOMPARE(rig->left.caption->text(), QStringLiteral("Local Files"));
+        QCOMPARE(rig->umount.text(), QStringLiteral("U&mount"));
+        QVERIFY(!rig->umount.isEnabled());
+        QVERIFY(!rig->scan.isEnabled());
+        QVERIFY(!panel->updateColl());
+        QVERIFY(panel->cd(tmp->path()));
+    }
+
+    // The sample reader of --demo: both volumes are offered, each opens with its database.
+    void demoVolumes_data()
+    {
+        QTest::addColumn<int>("pick");
+        QTest::newRow("internal memory") << 0;
+        QTest::newRow("SD card") << 1;
+    }
+
+    void demoVolumes()
+    {
+        QFETCH(int, pick);
+        const QStringList roots = prepareDemoVolumes(tmp->filePath(QStringLiteral("demo")));
+        QCOMPARE(roots.size(), 2);
+        for (const QString& root : roots)
+            QVERIFY(addExtraVolume(root));
+        const QString chosen = QFileInfo(roots.at(pick)).canonicalFilePath();
+        chooseDevice(chosen);
+
+        bool ok = false;
+        QVERIFY(panel->findDevice(&ok));
+        QVERIFY(ok);
+        QCOMPARE(offered.size(), 2);
+        QCOMPARE(panel->rootPath, chosen);
+        QCOMPARE(asked->asked.size(), 1);
+        QVERIFY2(asked->asked.constFirst().text.contains(pick ? cacheOk : mediaOk),
+                 qPrintable(asked->asked.constFirst().text));
+        // A book with a reading position.
+        const QString book =
+            pick ? QStringLiteral("/Sony Reader/database/media/books/greenwood_letters.lrf")
+                 : QStringLiteral("/database/media/books/Russian/zorin_winter_train.fb2");
+        const BookInfo info = panel->bookCache.value(chosen + book);
+        QVERIFY(info.fromDatabase);
+        QCOMPARE(info.page, pick ? 3 : 47);
+        QCOMPARE(info.pages, pick ? 40 : 96);
+        if (!pick) {
+            QCOMPARE(panel->dbBooks.size(), 5);
+            QCOMPARE(itemTexts(panel), (QStringList{"..", "Russian", "Adventure", "Handbooks"}));
+        }
+    }
+
+    // Every sample book is readable by the metadata readers.
+    void demoBooks_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("author");
+        QTest::addColumn<QString>("title");
+        const QString r = QStringLiteral("Reader/database/media/books/");
+        const QString s = QStringLiteral("SD card/Sony Reader/database/media/books/");
+        QTest::newRow("FB2 windows-1251") << r + "Russian/zorin_winter_train.fb2"
+                                          << "Пётр Андреевич Зорин"
+                                          << "Зимний поезд";
+        QTest::newRow("zipped FB2") << r + "Russian/vetrova_quiet_harbour.fb2.zip"
+                                    << "Ольга Сергеевна Ветрова"
+                                    << "Тихая гавань";
+        QTest::newRow("LRF Cyrillic") << r + "Russian/lebedev_white_nights.lrf"
+                                      << "Лебедев Николай"
+                                      << "Белые ночи";
+        QTest::newRow("EPUB") << r + "Adventure/marsh_lighthouse.epub"
+                              << "Jonathan Marsh"
+                              << "The Lighthouse Keeper";
+        QTest::newRow("LRF") << r + "Adventure/greenwood_compass.lrf"
+                             << "Ada Greenwood"
+                             << "The Brass Compass";
+        QTest::newRow("FB2 UTF-8 nested") << r + "Adventure/Sea_stories/Far_North/ivanova_ice.fb2"
+                                          << "Анна Иванова"
+                                          << "Голос льда";
+        QTest::newRow("FB2 without middle name")
+            << r + "Adventure/Sea_stories/hale_between_the_tides.fb2"
+            << "Thomas Hale"
+            << "Between the Tides";
+        QTest::newRow("TXT") << r + "Adventure/Sea_stories/crane_ships_log.txt"
+                             << "Unknown"
+                             << "crane_ships_log";
+        QTest::newRow("PDF") << r + "Handbooks/quirebay_guide.pdf"
+                             << "Unknown"
+                             << "quirebay_guide";
+        QTest::newRow("card LRF") << s + "greenwood_letters.lrf"
+                                  << "Ada Greenwood"
+                                  << "Letters from the Coast";
+        QTest::newRow("card FB2 windows-1251") << s + "Poetry/vetrova_january.fb2"
+                                               << "Ольга Сергеевна Ветрова"
+                                               << "Январь";
+        QTest::newRow("card EPUB") << s + "Travel/marsh_three_maps.epub"
+                                   << "Jonathan Marsh"
+                                   << "Three Maps";
+        QTest::newRow("card zipped FB2") << s + "Travel/hale_harbour_lights.fb2.zip"
+                                         << "Thomas Hale"
+                                         << "Harbour Lights";
+    }
+
+    void demoBooks()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, author);
+        QFETCH(QString, title);
+        const QString base = tmp->filePath(QStringLiteral("demo"));
+        QCOMPARE(prepareDemoVolumes(base).size(), 2);
+        const QString file = base + QLatin1Char('/') + path;
+        BookCache cache;
+        BookInfo info;
+        QVERIFY(readBookInfo(info, cache, file, bookKindOf(file)));
+        QCOMPARE(info.author, author);
+        QCOMPARE(info.title, title);
+    }
+
+    // The sample reader is made once; what the user changes or removes in it stays so.
+    void demoKeepsUserChanges()
+    {
+        const QString base = tmp->filePath(QStringLiteral("demo"));
+        const QStringList roots = prepareDemoVolumes(base);
+        QCOMPARE(roots, (QStringList{base + QStringLiteral("/Reader"),
+                                     base + QStringLiteral("/SD card")}));
+        const QString media = roots.at(0) + QStringLiteral("/database/cache/media.xml");
+        const QString removed = roots.at(1) + QStringLiteral("/Sony Reader/database/media/books/"
+                                                             "Travel/field_notes.txt");
+        QVERIFY(QFileInfo(media).isWritable());
+        QVERIFY(ReaderFixtures::writeFile(media, "<xdbLite nextID=\"1\"><records/></xdbLite>"));
+        QVERIFY(QFile::remove(removed));
+
+        QCOMPARE(prepareDemoVolumes(base), roots);
+        QFile file(media);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("<xdbLite nextID=\"1\"><records/></xdbLite>"));
+        QVERIFY(!QFileInfo::exists(removed));
+        QCOMPARE(QDir(base).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{"Reader", "SD card"}));
+
+        // A volume the user deleted whole comes back.
+        QVERIFY(QDir(roots.at(1)).removeRecursively());
+        QCOMPARE(prepareDemoVolumes(base), roots);
+        QVERIFY(QFileInfo::exists(roots.at(1) + QStringLiteral("/Sony Reader/database/cache.xml")));
+    }
+};
+
+QUIREBAY_TEST_MAIN(TestDevice)
+#include "tst_device.moc"

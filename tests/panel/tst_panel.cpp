@@ -1,0 +1,690 @@
+#include "FPanel.h"
+#include "NameEdit.h"
+#include "OrderFiles.h"
+#include "PanelListing.h"
+#include "PanelRig.h"
+#include "ScriptedQuestions.h"
+#include "Settings.h"
+#include "TestMain.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+class TestPanel : public QObject
+{
+    Q_OBJECT
+
+    QString canonical(const QString& path) { return QFileInfo(path).canonicalFilePath(); }
+
+private Q_SLOTS:
+    void init() { settings().setDefaults(); }
+
+    void listingOrder_data();
+    void listingOrder();
+    void arrangeTakesFirstRemainingEntry();
+    void readListingMatchesQDir();
+    void withinRoot_data();
+    void withinRoot();
+    void fileSystemRootHasNoParent();
+    void cdSameDirectoryKeepsListing();
+    void cdWithUnsavedChanges_data();
+    void cdWithUnsavedChanges();
+    void rootLimit();
+    void locationComboTyping();
+    void enterOnParentAndOnFile();
+    void selectionPrunedAndCleared();
+    void cursorColours();
+    void focusMovesToOtherPanel();
+    void mouseSelection();
+    void formatSize_data();
+    void formatSize();
+    void viewItem_data();
+    void viewItem();
+    void collectionName_data();
+    void collectionName();
+};
+
+void TestPanel::listingOrder_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QByteArray>("order"); // empty: no index.order
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList abcdx{"a", "b", "c", "d", "x/"};
+    QTest::newRow("order b,a,c") << abcdx << QByteArray("b\na\nc\n")
+                                 << QStringList{"..", "x", "b", "a", "c", "d"};
+    QTest::newRow("no order file")
+        << abcdx << QByteArray() << QStringList{"..", "x", "a", "b", "c", "d"};
+    QTest::newRow("directory named") << QStringList{"a", "b", "x/", "y/"} << QByteArray("y\nb\n")
+                                     << QStringList{"..", "x", "y", "b", "a"};
+    QTest::newRow("blanks and CR LF")
+        << QStringList{"a", "b", "c"} << QByteArray("  b \r\n\tc\r\n\r\n a")
+        << QStringList{"..", "b", "c", "a"};
+    QTest::newRow("missing name skipped")
+        << QStringList{"a", "b"} << QByteArray("zz\nb\n") << QStringList{"..", "b", "a"};
+    QTest::newRow("name twice used once") << QStringList{"a", "b", "c"} << QByteArray("c\nb\nc\n")
+                                          << QStringList{"..", "c", "b", "a"};
+    QTest::newRow("hidden file shown when named")
+        << QStringList{"a", ".hid", "t.tmp"} << QByteArray("t.tmp\n.hid\n")
+        << QStringList{"..", "t.tmp", ".hid", "a"};
+    QTest::newRow("index files, tmp and dot files hidden")
+        << QStringList{"a", "index.name", ".dot", "x.tmp", "Y.TMP", "z.tmpx"} << QByteArray("\n")
+        << QStringList{"..", "a", "z.tmpx"};
+    QTest::newRow("index names in the order ignored")
+        << QStringList{"a", "b", "index.name"} << QByteArray("index.name\nindex.order\nb\n")
+        << QStringList{"..", "b", "a"};
+    QTest::newRow("parent line ignored")
+        << QStringList{"a", "b"} << QByteArray("..\n.\nb\n") << QStringList{"..", "b", "a"};
+    QTest::newRow("hide patterns spare directories")
+        << QStringList{"a", ".git/", "old.tmp/"} << QByteArray()
+        << QStringList{"..", ".git", "old.tmp", "a"};
+    QTest::newRow("utf-8 with byte-order mark")
+        << QStringList{"a", "книга.fb2"}
+        << QByteArray("\xEF\xBB\xBF\xD0\xBA\xD0\xBD\xD0\xB8\xD0"
+                      "\xB3\xD0\xB0.fb2\n")
+        << QStringList{"..", "книга.fb2", "a"};
+}
+
+void TestPanel::listingOrder()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QByteArray, order);
+    QFETCH(QStringList, expected);
+
+    QTemporaryDir tmp;
+    makeTree(tmp.path(), entries);
+    if (!order.isEmpty())
+        makeTree(tmp.path(), {"index.order"}, {{"index.order", order}});
+
+    PanelRig rig;
+    FPanel& p = *rig.left.panel;
+    QVERIFY(p.cd(tmp.path()));
+    QCOMPARE(itemTexts(&p), expected);
+    QCOMPARE(p.currentRow(), 0);
+    // Every item knows what it lists.
+    for (int r = 0; r < p.count(); ++r) {
+        const FPanelItem* item = asEntry(p.item(r));
+        QVERIFY(item);
+        QCOMPARE(item->fileInfo.fileName(), item->text());
+    }
+    QVERIFY(!p.orderChanged);
+}
+
+void TestPanel::arrangeTakesFirstRemainingEntry()
+{
+    // Two entries of one name can only come from a caller's own list; each line takes the
+    // first one not yet taken.
+    const Listing entries{{QFileInfo("/nonexistent/one/a"), "a", false},
+                          {QFileInfo("/nonexistent/two/a"), "a", false},
+                          {QFileInfo("/nonexistent/b"), "b", false}};
+    const ListingBlocks blocks = arrangeListing(entries, {"a", "b", "a", "a"}, {}, false);
+    QCOMPARE(blocks.ordered, (QList<qsizetype>{0, 2, 1}));
+    QVERIFY(blocks.files.isEmpty());
+    QVERIFY(blocks.directories.isEmpty());
+}
+
+void TestPanel::readListingMatchesQDir()
+{
+    QTemporaryDir tmp;
+    makeTree(tmp.path(), {"b", "B", "a", "_x", ".h", "Z/", "y/", ".d/", "10", "9", "é", "e"});
+    QVERIFY(QFile::link(tmp.path() + "/y", tmp.path() + "/link-to-dir"));
+    QVERIFY(QFile::link(tmp.path() + "/missing", tmp.path() + "/broken-link"));
+    const QFileInfoList expected =
+        QDir(tmp.path())
+            .entryInfoList(QDir::Dirs | QDir::Files | QDir::Drives | QDir::Hidden | QDir::System,
+                           QDir::Name | QDir::DirsFirst);
+    const Listing listing = readListing(tmp.path());
+    QStringList got, want;
+    for (const ListingEntry& e : listing) {
+        got << e.name;
+        QCOMPARE(e.isDir, e.info.isDir());
+        QCOMPARE(e.info.fileName(), e.name);
+    }
+    for (const QFileInfo& fi : expected)
+        want << fi.fileName();
+    QCOMPARE(got, want);
+    QVERIFY(readListing(tmp.path() + "/nowhere").isEmpty());
+}
+
+void TestPanel::withinRoot_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("root");
+    QTest::addColumn<bool>("inside");
+    QTest::newRow("empty root") << "/anything"
+                                << "" << true;
+    QTest::newRow("slash root") << "/media/a"
+                                << "/" << true;
+    QTest::newRow("root itself") << "/media/a"
+                                 << "/media/a" << true;
+    QTest::newRow("below") << "/media/a/books"
+                           << "/media/a" << true;
+    QTest::newRow("root with slash") << "/media/a"
+                                     << "/media/a/" << true;
+    QTest::newRow("sibling with longer name") << "/media/ab"
+                                              << "/media/a" << false;
+    QTest::newRow("outside") << "/home"
+                             << "/media/a" << false;
+    QTest::newRow("case differs") << "/MEDIA/A/books"
+                                  << "/media/a" << true;
+}
+
+void TestPanel::withinRoot()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, root);
+    QFETCH(bool, inside);
+    QCOMPARE(isWithinRoot(path, root), inside);
+}
+
+void TestPanel::fileSystemRootHasNoParent()
+{
+    QTemporaryDir tmp;
+    makeTree(tmp.path(), {"sub/"});
+    PanelRig rig;
+    PanelSide& s = rig.left;
+    QVERIFY(s.panel->cd("/"));
+    QCOMPARE(s.panel->currentDir(), QString("/"));
+    QVERIFY(s.panel->count() > 0);
+    QVERIFY(!itemTexts(s.panel).contains(".."));
+    QVERIFY(!itemTexts(s.panel).contains("."));
+    QVERIFY(!s.rootButton->isEnabled());
+    QVERIFY(!s.upButton->isEnabled());
+
+    QVERIFY(s.panel->cd(tmp.path() + "/sub"));
+    QCOMPARE(s.panel->item(0)->text(), QString(".."));
+    QVERIFY(s.rootButton->isEnabled());
+    QVERIFY(s.upButton->isEnabled());
+    QCOMPARE(s.caption->text(), QString("Local Files"));
+
+    s.panel->cdRoot();
+    QCOMPARE(s.panel->currentDir(), QString("/"));
+}
+
+void TestPanel::cdSameDirectoryKeepsListing()
+{
+    QTemporaryDir tmp;
+    makeTree(tmp.path(), {"a", "b", "c"});
+    PanelRig rig;
+    FPanel& p = *rig.left.panel;
+    QVERIFY(p.cd(tmp.path()));
+    p.setCurrentRow(2);
+    QListWidgetItem* before = p.item(2);
+    makeTree(tmp.path(), {"new"});
+
+    QVERIFY(p.cd(tmp.path()));
+    QVERIFY(p.cd(tmp.path() + "/"));
+    QVERIFY(p.cd("."));
+    QCOMPARE(p.item(2), before);
+    QCOMPARE(p.currentRow(), 2);
+    QVERIFY(!itemTexts(&p).contains("new"));
+}
+
+void TestPanel::cdWithUnsavedChanges_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("toSame");
+    QTest::newRow("yes") << int(Questions::Yes) << false;
+    QTest::newRow("no") << int(Questions::No) << false;
+    QTest::newRow("same directory, no") << int(Questions::No) << true;
+    QTest::newRow("same directory, yes") << int(Questions::Yes) << true;
+}
+
+void TestPanel::cdWithUnsavedChanges()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, toSame);
+
+    QTemporaryDir tmp;
+    makeTree(tmp.path(), {"one/a", "two/b"});
+    PanelRig rig;
+    FPanel& p = *rig.left.panel;
+    QVERIFY(p.cd(tmp.path() + "/one"));
+    rig.left.nameEdit->setText("edited"); // marks the panel changed
+    QVERIFY(p.orderChanged);
+
+    ScriptedQuestions q;
+    q.answers = {Questions::Button(answer)};
+    const QString target = toSame ? QString(".") : tmp.path() + "/two";
+    const bool moved = p.cd(target);
+
+    QCOMPARE(q.asked.size(), 1);
+    const Questions::Message& m = q.asked.first();
+    QCOMPARE(m.title, QString("cd confirmation"));
+    QCOMPARE(m.text,
+             QString("Trying to cd from <br><b><font color=#0000ff>%1</font></b><br>to "
+                     "<br><b><font color=#0000ff>%2</font></b><br><br>Some changes in the old "
+                     "directory are exist.<br>Do you want to discard them and continue ?")
+                 .arg(canonical(tmp.path() + "/one"), target));
+    QCOMPARE(m.buttons, int(Questions::Yes | Questions::No));
+    QCOMPARE(m.defaultButton, Questions::No);
+    QCOMPARE(m.icon, Questions::Question);
+    QVERIFY(m.parent == nullptr);
+
+    if (answer == Questions::Yes) {
+        QVERIFY(moved);
+        QVERIFY(!p.orderChanged);
+        if (!toSame) {
+            QCOMPARE(p.currentDir(), canonical(tmp.path() + "/two"));
+            QCOMPARE(rig.left.nameEdit->text(), QString("two"));
+        }
+    } else {
+        QVERIFY(!moved);
+        QVERIFY(p.orderChanged);
+        QCOMPARE(p.currentDir(), canonical(tmp.path() + "/one"));
+        QCOMPARE(rig.left.nameEdit->text(), QString("edited"));
+    }
+}
+
+void TestPanel::rootLimit()
+{
+    QTemporaryDir tmp;
+    makeTree(tmp.path(), {"vol/books/x/", "volx/", "outside/"});
+    const QString vol = canonical(tmp.path() + "/vol");
+    PanelRig rig;
+    PanelSide& s = rig.left;
+    FPanel& p = *s.panel;
+    p.rootPath = vol;
+    p.mode = FPanel::PRS505;
+
+    QVERIFY(p.cd(vol + "/books"));
+    QVERIFY(s.rootButton->isEnabled());
+    QVERIFY(!p.cd(tmp.path() + "/outside"));
+    QVERIFY(!p.cd(vol + "x")); // shares the root's text but lies outside it
+    QVERIFY(!p.cd("../.."));
+    QCOMPARE(p.currentDir(), vol + "/books");
+
+    p.cdUp();
+    QCOMPARE(p.currentDir(), vol);
+    QVERIFY(!s.rootButton->isEnabled());
+    QVERIFY(!s.upButton->isEnabled());
+    QCOMPARE(p.currentItem()->text(), QString("books"));
+    p.cdUp(); // stays at the root
+    QCOMPARE(p.currentDir(), vol);
+
+    QVERIFY(p.cd("books/x"));
+    p.cdRoot();
+    QCOMPARE(p.currentDir(), vol);
+
+    QVERIFY(p.cd(tmp.path() + "/outside", true)); // forced
+    QCOMPARE(p.currentDir(), canonical(tmp.path() + "/outside"));
+}
+
+void TestPanel::locationComboTyping()
+{
+    QTemporaryDir tmp;
+    makeTree(tmp.path(), {"one/", "two/deep/"});
+    const QString base = canonical(tmp.path());
+    PanelRig rig;
+    PanelSide& s = rig.left;
+    s.panel->rootPath = base;
+    QVERIFY(s.panel->cd(base + "/one"));
+    QCOMPARE(s.combo->currentText(), base + "/one");
+
+    // Each keystroke is a try; the panel moves once the text names a directory inside the root.
+    s.combo->lineEdit()->clear();
+    QTest::keyClicks(s.combo->lineEdit(), base + "/two/de");
+    QCOMPARE(s.panel->currentDir(), base + "/two");
+    QTest::keyClicks(s.combo->lineEdit(), "ep");
+    QCOMPARE(s.panel->currentDir(), base + "/two/deep");
+
+    s.combo->setEditText("/");
+    QCOMPARE(s.panel->currentDir(), base + "/two/deep"); // outside the root
+    s.combo->setEditText(base + "/nowhere");
+    QCOMPARE(s.panel->currentDir(), base + "/two/deep");
+
+    // The combo collects the directories visited.
+    QVERIFY(s.combo->findText(base + "/one") >= 0);
+    QVERIFY(s.combo->findText(base + "/two/deep") >= 0);
+
+    // Choosing an entry of the list moves there too.
+    s.combo->setCurrentIndex(s.combo->findText(base + "/one"));
+    Q_EMIT s.combo->textActivated(base + "/one");
+    QCOMPARE(s.panel->currentDir(), base + "/one");
+}
+
+void TestPanel::enterOnParentAndOnFile()
+{
+    QTemporaryDir tmp;
+    makeTree(tmp.path(), {"a/", "b/", "c/", "b/file.txt"});
+    PanelRig rig;
+    FPanel& p = *rig.left.panel;
+    QVERIFY(p.cd(tmp.path() + "/b"));
+    QCOMPARE(itemTexts(&p), (QStringList{"..", "file.txt"}));
+
+    QSignalSpy info(&p, &FPanel::infoReq);
+    p.setCurrentRow(1);
+    QCOMPARE(info.size(), 1);
+    QCOMPARE(info.at(0).at(1).toString(), canonical(tmp.path() + "/b"));
+    QCOMPARE(info.at(0).at(2).toString(), QString("file.txt"));
+
+    ScriptedQuestions q;
+    QTest::keyClick(&p, Qt::Key_Return);
+    QCOMPARE(p.currentDir(), canonical(tmp.path() + "/b"));
+    QCOMPARE(p.currentRow(), 1);
+    QVERIFY(q.asked.isEmpty());
+
+    p.setCurrentRow(0);
+    QTest::keyClick(&p, Qt::Key_Return);
+    QCOMPARE(p.currentDir(), canonical(tmp.path()));
+    QCOMPARE(p.currentItem()->text(), QString("b"));
+
+    // Enter on a directory goes in; Backspace comes back to it.
+    p.setCurrentRow(p.row(p.findItems("c", Qt::MatchExactly).first()));
+    QTest::keyClick(&p, Qt::Key_Enter);
+    QCOMPARE(p.currentDir(), canonical(tmp.path() + "/c"));
+    QTest::keyClick(&p, Qt::Key_Backspace);
+    QCOMPARE(p.currentDir(), canonical(tmp.path()));
+    QCOMPARE(p.currentItem()->text(), QString("c"));
+}
+
+void TestPanel::selectionPrunedAndCleared()
+{
+    QTemporaryDir tmp;
+    makeTree(tmp.path(), {"a", "b", "c", "sub/"});
+    PanelRig rig;
+    FPanel& p = *rig.left.panel;
+    QVERIFY(p.cd(tmp.path()));
+    p.setCurrentItem(p.findItems("a", Qt::MatchExactly).first());
+    QTest::keyClick(&p, Qt::Key_Insert);
+    QCOMPARE(p.currentItem()->text(), QString("b"));
+    QTest::keyClick(&p, Qt::Key_Insert);
+    QCOMPARE(p.selected, (QSet<QString>{"a", "b"}));
+
+    QVERIFY(QFile::remove(tmp.path() + "/b"));
+    QTest::keyClick(&p, Qt::Key_F2);
+    QCOMPARE(p.selected, QSet<QString>{"a"});
+    QTest::keyClick(&p, Qt::Key_R); // R alone is only cursor movement
+    QTest::keyClick(&p, Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(p.selected, QSet<QString>{"a"});
+
+    QVERIFY(p.cd("sub"));
+    QVERIFY(p.selected.isEmpty());
+}
+
+void TestPanel::cursorColours()
+{
+    Settings& st = settings();
+    st.reg_fg_color = QColor(1, 1, 1);
+    st.reg_bg_color = QColor(2, 2, 2);
+    st.sel_fg_color = QColor(3, 3, 3);
+    st.sel_bg_color = QColor(4, 4, 4);
+
+    QTemporaryDir tmp;
+    makeTree(tmp.path(), {"a", "b", "c"});
+    PanelRig rig;
+    FPanel& p = *rig.left.panel;
+    QVERIFY(p.cd(tmp.path()));
+    p.setActive(true);
+    auto fg = [&](int r) { return p.item(r)->foreground().color(); };
+    auto bg = [&](int r) { return p.item(r)->background().color(); };
+
+    p.setCurrentRow(1);
+    QCOMPARE(fg(1), st.reg_bg_color);
+    QCOMPARE(bg(1), st.reg_fg_color);
+    QCOMPARE(fg(2), st.reg_fg_color);
+    QCOMPARE(bg(2), st.reg_bg_color);
+
+    QTest::keyClick(&p, Qt::Key_Insert); // selects "a", cursor to "b"
+    QCOMPARE(p.currentRow(), 2);
+    QCOMPARE(fg(1), st.sel_fg_color);
+    QCOMPARE(bg(1), st.sel_bg_color);
+    QCOMPARE(fg(2), st.reg_bg_color);
+    QCOMPARE(bg(2), st.reg_fg_color);
+
+    QTest::keyClick(&p, Qt::Key_Up);
+    QCOMPARE(fg(1), st.sel_bg_color);
+    QCOMPARE(bg(1), st.sel_fg_color);
+    QCOMPARE(fg(2), st.reg_fg_color);
+
+    // Insert on the last row toggles and leaves the cursor there, drawn as the cursor.
+    p.setCurrentRow(p.count() - 1);
+    QTest::keyClick(&p, Qt::Key_Insert);
+    QCOMPARE(p.currentRow(), p.count() - 1);
+    QVERIFY(p.selected.contains("c"));
+    QCOMPARE(fg(p.count() - 1), st.sel_bg_color);
+    QCOMPARE(bg(p.count() - 1), st.sel_fg_color);
+
+    settings().insert_selects = false;
+    QTest::keyClick(&p, Qt::Key_Insert);
+    QVERIFY(p.selected.contains("c"));
+}
+
+void TestPanel::focusMovesToOtherPanel()
+{
+    QTemporaryDir tmp;
+    makeTree(tmp.path(), {"a", "b", "sub/c"});
+    PanelRig rig;
+    rig.show();
+    QVERIFY(QTest::qWaitForWindowActive(&rig));
+    FPanel& l = *rig.left.panel;
+    FPanel& r = *rig.right.panel;
+    QVERIFY(r.cd(tmp.path()));
+    QVERIFY(l.cd(tmp.path() + "/sub")); // takes the focus
+    QTRY_VERIFY(l.hasFocus());
+    QVERIFY(l.active);
+    for (QPushButton* b : rig.fKeys)
+        QVERIFY(b->isEnabled());
+
+    const Settings& st = settings();
+    QCOMPARE(l.palette().color(QPalette::Base), st.reg_bg_color);
+    QCOMPARE(l.item(1)->foreground().color(), st.reg_fg_color);
+
+    r.setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(r.hasFocus());
+    QVERIFY(!l.active);
+    QVERIFY(r.active);
+    QCOMPARE(l.palette().color(QPalette::Base), st.nf_reg_bg_color);
+    QCOMPARE(l.item(1)->foreground().color(), st.nf_reg_fg_color);
+    QCOMPARE(l.item(1)->background().color(), st.nf_reg_bg_color);
+    QCOMPARE(l.item(0)->foreground().color(), st.nf_reg_bg_color); // its cursor
+    QCOMPARE(l.item(0)->background().color(), st.nf_reg_fg_color);
+    for (QPushButton* b : rig.fKeys)
+        QVERIFY(b->isEnabled());
+
+    rig.left.nameEdit->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(rig.left.nameEdit->hasFocus());
+    QVERIFY(!r.active);
+    for (QPushButton* b : rig.fKeys)
+        QVERIFY(!b->isEnabled());
+
+    // Ctrl+toward sends the directory under the cursor across and keeps the focus here.
+    l.setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(l.hasFocus());
+    QVERIFY(l.cd(".."));
+    l.setCurrentItem(l.findItems("sub", Qt::MatchExactly).first());
+    QTest::keyClick(&l, Qt::Key_Right, Qt::ControlModifier);
+    QCOMPARE(r.currentDir(), canonical(tmp.path() + "/sub"));
+    QTRY_VERIFY(l.hasFocus());
+    for (QPushButton* b : rig.fKeys)
+        QVERIFY(b->isEnabled());
+
+    // Ctrl+away brings the other panel's directory here.
+    QTest::keyClick(&l, Qt::Key_Left, Qt::ControlModifier);
+    QCOMPARE(l.currentDir(), canonical(tmp.path() + "/sub"));
+}
+
+void TestPanel::mouseSelection()
+{
+    QTemporaryDir tmp;
+    makeTree(tmp.path(), {"a", "b", "c", "d", "e", "dir/"});
+    PanelRig rig;
+    rig.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig));
+    FPanel& p = *rig.left.panel;
+    QVERIFY(p.cd(tmp.path()));
+    QCOMPARE(itemTexts(&p), (QStringList{"..", "dir", "a", "b", "c", "d", "e"}));
+    auto at = [&](int row) { return p.visualItemRect(p.item(row)).center(); };
+
+    settings().select_directories = false;
+    QTest::mouseClick(p.viewport(), Qt::RightButton, {}, at(1));
+    QCOMPARE(p.selected, QSet<QString>{"dir"}); // a right click toggles even directories
+    QCOMPARE(p.currentRow(), 0);
+    QTest::mouseClick(p.viewport(), Qt::RightButton, {}, at(1));
+    QVERIFY(p.selected.isEmpty());
+
+    QTest::mouseClick(p.viewport(), Qt::LeftButton, Qt::ControlModifier, at(3));
+    QCOMPARE(p.selected, QSet<QString>{"b"});
+    QCOMPARE(p.currentRow(), 3);
+
+    QTest::mouseClick(p.viewport(), Qt::LeftButton, Qt::ShiftModifier, at(6));
+    QCOMPARE(p.selected, (QSet<QString>{"b", "c", "d", "e"}));
+    QCOMPARE(p.currentRow(), 6);
+
+    // Upwards the range ends on the cursor; "..", and directories here, are never selected.
+    QTest::mouseClick(p.viewport(), Qt::LeftButton, Qt::ShiftModifier, at(0));
+    QCOMPARE(p.selected, (QSet<QString>{"a", "b", "c", "d", "e"}));
+    QCOMPARE(p.currentRow(), 6);
+
+    settings().rmouse_selects = false;
+    QTest::mouseClick(p.viewport(), Qt::LeftButton, {}, at(2));
+    QCOMPARE(p.currentRow(), 2);
+    QCOMPARE(p.selected.size(), 5);
+}
+
+void TestPanel::formatSize_data()
+{
+    QTest::addColumn<quint64>("bytes");
+    QTest::addColumn<QString>("text");
+    const QString f = "<font color=#0000ff>%1</font>%2";
+    QTest::newRow("0") << quint64(0) << f.arg("0", "B");
+    QTest::newRow("1024") << quint64(1024) << f.arg("1024", "B");
+    QTest::newRow("1025") << quint64(1025) << f.arg("1.0", "K");
+    QTest::newRow("1536") << quint64(1536) << f.arg("1.5", "K");
+    QTest::newRow("2^20") << quint64(1048576) << f.arg("1024.0", "K");
+    QTest::newRow("2^20+1") << quint64(1048577) << f.arg("1.0", "M");
+    QTest::newRow("2^30") << (quint64(1) << 30) << f.arg("1024.0", "M");
+    QTest::newRow("2^30+1") << (quint64(1) << 30) + 1 << f.arg("1.0", "G");
+    QTest::newRow("2^40") << (quint64(1) << 40) << f.arg("1024.0", "G");
+    QTest::newRow("2^40+1") << (quint64(1) << 40) + 1 << f.arg("1.0", "T");
+    QTest::newRow("max") << ~quint64(0) << f.arg("16777216.0", "T");
+}
+
+void TestPanel::formatSize()
+{
+    QFETCH(quint64, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(FPanel::formatSize(bytes), text);
+}
+
+void TestPanel::viewItem_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("fb2Viewer");
+    QTest::addColumn<QString>("lrfViewer");
+    QTest::addColumn<QString>("started"); // empty: nothing starts
+
+    QTest::newRow("epub") << "book.epub"
+                          << "/v/fb2"
+                          << "/v/lrf"
+                          << "";
+    QTest::newRow("lrf, empty viewer") << "book.lrf"
+                                       << "/v/fb2"
+                                       << ""
+                                       << "";
+    QTest::newRow("lrf") << "book.lrf"
+                         << "/v/fb2"
+                         << "/v/lrf"
+                         << "/v/lrf";
+    QTest::newRow("fb2") << "book.fb2"
+                         << "/v/fb2"
+                         << "/v/lrf"
+                         << "/v/fb2";
+    QTest::newRow("zipped fb2") << "book.fb2.zip"
+                                << "/v/fb2"
+                                << "/v/lrf"
+                                << "/v/fb2";
+    QTest::newRow("fb2, empty viewer") << "book.fb2"
+                                       << ""
+                                       << "/v/lrf"
+                                       << "";
+    QTest::newRow("directory") << "dir.fb2/"
+                               << "/v/fb2"
+                               << "/v/lrf"
+                               << "";
+    QTest::newRow("parent entry") << ".."
+                                  << "/v/fb2"
+                                  << "/v/lrf"
+                                  << "";
+}
+
+void TestPanel::viewItem()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, fb2Viewer);
+    QFETCH(QString, lrfViewer);
+    QFETCH(QString, started);
+
+    settings().fb2_viewer = fb2Viewer;
+    settings().lrf_viewer = lrfViewer;
+    QStringList calls;
+    const FPanel::ViewerLauncher previous = FPanel::installViewerLauncher(
+        [&](const QString& program, const QString& path) { calls << program << path; });
+
+    QTemporaryDir tmp;
+    if (name != "..")
+        makeTree(tmp.path(), {name});
+    PanelRig rig;
+    FPanel& p = *rig.left.panel;
+    QVERIFY(p.cd(tmp.path()));
+    QString shown = name;
+    if (shown.endsWith('/'))
+        shown.chop(1);
+    p.setCurrentItem(p.findItems(shown, Qt::MatchExactly).value(0));
+    QCOMPARE(p.currentItem()->text(), shown);
+    QTest::keyClick(&p, Qt::Key_F3);
+    FPanel::installViewerLauncher(previous);
+
+    if (started.isEmpty())
+        QVERIFY(calls.isEmpty());
+    else
+        QCOMPARE(calls, (QStringList{started, canonical(tmp.path()) + "/" + name}));
+}
+
+void TestPanel::collectionName_data()
+{
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("expected"); // "<dir>": the directory's own name
+
+    QTest::newRow("first line trimmed")
+        << true << QByteArray("  My books \nsecond\n") << "My books";
+    QTest::newRow("blank first line") << true << QByteArray(" \nsecond\n") << "";
+    QTest::newRow("no line end") << true << QByteArray("Name") << "Name";
+    QTest::newRow("utf-8 with mark")
+        << true << QByteArray("\xEF\xBB\xBF\xD0\x9A\xD0\xBE\r\n") << "Ко";
+    QTest::newRow("empty file") << true << QByteArray() << "<dir>";
+    QTest::newRow("missing file") << false << QByteArray() << "<dir>";
+}
+
+void TestPanel::collectionName()
+{
+    QFETCH(bool, present);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, expected);
+
+    QTemporaryDir tmp;
+    makeTree(tmp.path(), {"Coll_dir/", "other/"});
+    if (present)
+        makeTree(tmp.path(), {"Coll_dir/index.name"}, {{"Coll_dir/index.name", content}});
+    if (expected == "<dir>")
+        expected = "Coll_dir";
+
+    PanelRig rig;
+    QVERIFY(rig.left.panel->cd(tmp.path() + "/other"));
+    QVERIFY(rig.left.panel->cd(tmp.path() + "/Coll_dir"));
+    QCOMPARE(rig.left.nameEdit->text(), expected);
+    QVERIFY(!rig.left.panel->orderChanged);
+    QVERIFY(rig.left.nameEdit->isEnabled());
+    QVERIFY(rig.left.nameLabel->isEnabled());
+    QCOMPARE(collectionNameOf(tmp.path() + "/Coll_dir"), expected);
+
+    // Ctrl+S in the edit asks to save instead of editing.
+    QSignalSpy save(rig.left.nameEdit, &NameEdit::saveName);
+    QTest::keyClick(rig.left.nameEdit, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(save.size(), 1);
+    QCOMPARE(rig.left.nameEdit->text(), expected);
+}
+
+QUIREBAY_TEST_MAIN(TestPanel)
+#include "tst_panel.moc"
