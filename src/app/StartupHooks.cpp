@@ -1,15 +1,18 @@
 #include "StartupHooks.h"
 
-#include <cstdio>
+#include "Demo.h"
+#include "InfoCommand.h"
 
-int runInfoMode(const QStringList&)
+#include <QTextStream>
+
+int runInfoMode(const QStringList& files)
 {
-    std::fputs("quirebay: --info is not available yet\n", stderr);
-    return 1;
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return runInfo(files, out, err);
 }
 
 QStringList demoVolumes()
 {
-    std::fputs("quirebay: --demo is not available yet\n", stderr);
-    return {};
+    return prepareDemoVolumes();
 }

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-// Entry points of the command-line modes that live in other parts of the program.
+// The command-line modes that live in other parts of the program.
 
 // --info FILE...: prints what is known of each book; returns the exit code.
 int runInfoMode(const QStringList& files);

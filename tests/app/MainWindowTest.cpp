@@ -1,0 +1,526 @@
+#include "FPanel.h"
+#include "NameEdit.h"
+#include "ScriptedQuestions.h"
+#include "Settings.h"
+#include "TestMain.h"
+#include "quirebay.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QToolBar>
+
+#include <memory>
+
+namespace
+{
+const QString notFoundText = QStringLiteral("Neither eBook nor SD-card found");
+const QString changesExitText =
+    QStringLiteral("Some changes are exist. Do you\nwant to discard them and exit ?");
+const QString quitText = QStringLiteral("Do you really want to quit the Quirebay ?");
+const QString newDeviceText = QStringLiteral("Some changes are exist. Do you\nwant to discard "
+                                             "them and continue\nto work with another device ?");
+const QString f9Tip = QStringLiteral("Copy and convert every FB2 file to EPUB");
+
+QList<QPushButton*> functionKeys(const quirebay& w)
+{
+    QList<QPushButton*> keys;
+    for (int i = 2; i <= 10; ++i)
+        keys.append(w.findChild<QPushButton*>(QStringLiteral("F%1").arg(i)));
+    return keys;
+}
+} // namespace
+
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dirs;
+    QString localDir;
+    QString eBookDir;
+
+    // A window started as the application starts it; the start-up questions are answered.
+    std::unique_ptr<quirebay> start(ScriptedQuestions& q)
+    {
+        auto w = std::make_unique<quirebay>();
+        w->restoreAndShow();
+        Q_UNUSED(q);
+        return w;
+    }
+
+    QAction* action(const quirebay& w, const char* name)
+    {
+        return w.findChild<QAction*>(QLatin1String(name));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        QSettings().clear();
+        settings().setDefaults();
+        settings().store();
+        dirs = std::make_unique<QTemporaryDir>();
+        localDir = QDir(dirs->path()).canonicalPath() + QStringLiteral("/local");
+        eBookDir = QDir(dirs->path()).canonicalPath() + QStringLiteral("/ebook");
+        QDir().mkpath(localDir);
+        QDir().mkpath(eBookDir);
+        QSettings store;
+        store.setValue(QStringLiteral("MainWindow/LocalDir"), localDir);
+        store.setValue(QStringLiteral("MainWindow/eBookDir"), eBookDir);
+    }
+
+    void startWithoutReader()
+    {
+        ScriptedQuestions q;
+        auto w = start(q);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Quirebay"));
+        QCOMPARE(q.asked.size(), 1);
+        QCOMPARE(q.asked[0].icon, Questions::Information);
+        QCOMPARE(q.asked[0].title, QStringLiteral("Not found"));
+        QCOMPARE(q.asked[0].text, notFoundText);
+        QCOMPARE(q.asked[0].buttons, int(Questions::Ok));
+        QCOMPARE(w->rFPanel->currentDir(), localDir);
+        QCOMPARE(w->lFPanel->currentDir(), eBookDir);
+        QVERIFY(!action(*w, "actionScan")->isEnabled());
+        QVERIFY(!action(*w, "actionUmount")->isEnabled());
+    }
+
+    void firstStartLeftPanelAtRoot()
+    {
+        QSettings().clear();
+        ScriptedQuestions q;
+        auto w = start(q);
+        QCOMPARE(w->size(), QSize(861, 597));
+        QCOMPARE(w->lFPanel->currentDir(), QStringLiteral("/"));
+    }
+
+    void exitQuestions_data()
+    {
+        QTest::addColumn<bool>("leftChanged");
+        QTest::addColumn<bool>("rightChanged");
+        QTest::addColumn<bool>("confExit");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("text"); // empty: no question
+        QTest::addColumn<int>("defaultButton");
+        QTest::addColumn<bool>("ends");
+
+        const int yes = Questions::Yes;
+        const int no = Questions::No;
+        QTest::newRow("right changes, No")
+            << false << true << true << no << changesExitText << no << false;
+        QTest::newRow("right changes, Yes ends despite conf_exit")
+            << false << true << true << yes << changesExitText << no << true;
+        QTest::newRow("left changes, conf_exit off, Yes")
+            << true << false << false << yes << changesExitText << no << true;
+        QTest::newRow("no changes, conf_exit, No")
+            << false << false << true << no << quitText << yes << false;
+        QTest::newRow("no changes, conf_exit, Yes")
+            << false << false << true << yes << quitText << yes << true;
+        QTest::newRow("no changes, conf_exit off")
+            << false << false << false << no << QString() << 0 << true;
+    }
+
+    void exitQuestions()
+    {
+        QFETCH(bool, leftChanged);
+        QFETCH(bool, rightChanged);
+        QFETCH(bool, confExit);
+        QFETCH(int, answer);
+        QFETCH(QString, text);
+        QFETCH(int, defaultButton);
+        QFETCH(bool, ends);
+        settings().conf_exit = confExit;
+        settings().store();
+        ScriptedQuestions q;
+        auto w = start(q);
+        q.asked.clear();
+        w->lFPanel->setChanged(leftChanged);
+        w->rFPanel->setChanged(rightChanged);
+        q.answers = {Questions::Button(answer)};
+
+        action(*w, "actionQuit")->trigger();
+
+        if (text.isEmpty()) {
+            QVERIFY(q.asked.isEmpty());
+        } else {
+            QCOMPARE(q.asked.size(), 1); // Yes to the changes question asks nothing more
+            QCOMPARE(q.asked[0].title, QStringLiteral("Exit confirmation"));
+            QCOMPARE(q.asked[0].text, text);
+            QCOMPARE(q.asked[0].buttons, int(Questions::Yes | Questions::No));
+            QCOMPARE(int(q.asked[0].defaultButton), defaultButton);
+        }
+        QCOMPARE(w->isVisible(), !ends);
+        if (ends) // the close stored the window state
+            QCOMPARE(QSettings().value(QStringLiteral("MainWindow/LocalDir")).toString(), localDir);
+    }
+
+    void newDeviceQuestion_data()
+    {
+        QTest::addColumn<bool>("leftChanged");
+        QTest::addColumn<bool>("rightChanged");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("leftChangedAfter");
+        QTest::newRow("right changes only")
+            << false << true << int(Questions::No) << false << false;
+        QTest::newRow("left changes, No") << true << false << int(Questions::No) << true << true;
+        QTest::newRow("left changes, Yes") << true << true << int(Questions::Yes) << true << false;
+    }
+
+    void newDeviceQuestion()
+    {
+        QFETCH(bool, leftChanged);
+        QFETCH(bool, rightChanged);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, leftChangedAfter);
+        ScriptedQuestions q;
+        auto w = start(q);
+        q.asked.clear();
+        w->lFPanel->setChanged(leftChanged);
+        w->rFPanel->setChanged(rightChanged);
+        q.answers = {Questions::Button(answer)};
+
+        w->findAction->trigger();
+
+        if (asked) {
+            QVERIFY(!q.asked.isEmpty());
+            QCOMPARE(q.asked[0].title, QStringLiteral("New device confirmation"));
+            QCOMPARE(q.asked[0].text, newDeviceText);
+            QCOMPARE(q.asked[0].defaultButton, Questions::No);
+        } else {
+            QVERIFY(q.asked.isEmpty()); // discovery without a reader is silent
+        }
+        QCOMPARE(w->lFPanel->orderChanged, leftChangedAfter);
+        QCOMPARE(w->rFPanel->orderChanged, rightChanged);
+    }
+
+    void f9Label_data()
+    {
+        QTest::addColumn<bool>("lrf");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("otherLabel");
+        QTest::newRow("EPUB") << false << QStringLiteral("F9 - FB2/EPUB")
+                              << QStringLiteral("F9 - FB2LRF");
+        QTest::newRow("LRF") << true << QStringLiteral("F9 - FB2LRF")
+                             << QStringLiteral("F9 - FB2/EPUB");
+    }
+
+    void f9Label()
+    {
+        QFETCH(bool, lrf);
+        QFETCH(QString, label);
+        QFETCH(QString, otherLabel);
+        settings().f9_lrf = lrf;
+        settings().store();
+        ScriptedQuestions q;
+        quirebay w;
+        auto* f9 = w.findChild<QPushButton*>(QStringLiteral("F9"));
+        QCOMPARE(f9->text(), label);
+        QCOMPARE(f9->toolTip(), f9Tip);
+
+        // Every load of the record refreshes the label.
+        settings().f9_lrf = !lrf;
+        settings().store();
+        settings().load();
+        QCOMPARE(f9->text(), otherLabel);
+        QCOMPARE(f9->toolTip(), f9Tip);
+    }
+
+    void menusAndShortcuts_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shortcut");
+        QTest::addColumn<bool>("widgetContext");
+        QTest::addColumn<bool>("hasIcon");
+        const auto row = [](const char* name, const char* menu, const char* text,
+                            const char* shortcut, bool widget, bool icon) {
+            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(menu)
+                                << QString::fromLatin1(text) << QString::fromLatin1(shortcut)
+                                << widget << icon;
+        };
+        row("actionSelect", "&File", "S&elect", "+", false, true);
+        row("actionUnSelect", "&File", "&UnSelect", "-", false, true);
+        row("actionQuit", "&File", "&Quit", "F10", false, true);
+        row("actionConfigure", "&Configuration", "&Configure...", "", false, true);
+        row("actionRevert", "&Configuration", "&Revert to default", "", false, false);
+        row("actionImport", "&Configuration", "&Import configuration", "", false, false);
+        row("actionExport", "&Configuration", "&Export configuration", "", false, false);
+        row("actionMoveUp", "&Actions", "Move item &Up", "Shift+Up", false, true);
+        row("actionMoveDown", "&Actions", "Move item &Down", "Shift+Down", false, true);
+        row("actionSaveOrder", "&Actions", "Save &Order", "Ctrl+S", true, true);
+        row("actionEnumerate", "&Actions", "Enumerate", "Ctrl+E", true, true);
+        row("actionUnEnumerate", "&Actions", "Un enumerate", "Ctrl+W", true, true);
+        row("actionSort", "&Actions", "So&rt", "Ctrl+F3", false, true);
+        row("actionSortXml", "&Actions", "Sort by &XML", "Ctrl+F4", false, true);
+        row("actionSortAll", "&Actions", "Sort &all collections", "Ctrl+F5", false, true);
+        row("actionFindDevice", "&Actions", "Look for eBook or SD card", "", false, true);
+        row("actionScan", "&Actions", "&Scan and create colections", "", false, true);
+        row("actionUmount", "&Actions", "U&mount", "", false, true);
+        row("actionAbout", "&Help", "&About", "", false, true);
+        row("actionAboutQt", "&Help", "About &Qt", "", false, true);
+    }
+
+    void menusAndShortcuts()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, menu);
+        QFETCH(QString, text);
+        QFETCH(QString, shortcut);
+        QFETCH(bool, widgetContext);
+        QFETCH(bool, hasIcon);
+        ScriptedQuestions q;
+        quirebay w;
+        QStringList titles;
+        QMenu* found = nullptr;
+        for (QAction* top : w.menuBar()->actions()) {
+            titles.append(top->text());
+            if (top->text() == menu)
+                found = top->menu();
+        }
+        QCOMPARE(titles, QStringList({QStringLiteral("&File"), QStringLiteral("&Configuration"),
+                                      QStringLiteral("&Actions"), QStringLiteral("&Help")}));
+        QVERIFY(found);
+        QAction* a = w.findChild<QAction*>(name);
+        QVERIFY(a);
+        QVERIFY(found->actions().contains(a));
+        QCOMPARE(a->text(), text);
+        QCOMPARE(a->shortcut().toString(QKeySequence::PortableText), shortcut);
+        QCOMPARE(a->shortcutContext(), widgetContext ? Qt::WidgetShortcut : Qt::WindowShortcut);
+        QCOMPARE(!a->icon().isNull(), hasIcon);
+    }
+
+    void toolBar()
+    {
+        ScriptedQuestions q;
+        quirebay w;
+        auto* tools = w.findChild<QToolBar*>(QStringLiteral("Tools"));
+        QVERIFY(tools);
+        QCOMPARE(tools->windowTitle(), QStringLiteral("Tools"));
+        QVERIFY(!tools->isMovable());
+        QCOMPARE(w.toolBarArea(tools), Qt::TopToolBarArea);
+        QStringList texts;
+        for (QAction* a : tools->actions()) {
+            texts.append(a->isSeparator() ? QStringLiteral("|") : a->text());
+            if (!a->isSeparator() && !a->objectName().startsWith(QStringLiteral("action")))
+                QVERIFY(a->shortcut().isEmpty());
+        }
+        QCOMPARE(texts.join(QLatin1Char(',')),
+                 QStringLiteral("Select,Unselect,|,|,Configure,|,|,Move item up,Move item down,"
+                                "Save order,Enumerate,Un enumerate,|,|,Sort,Sort by XML,"
+                                "Sort all collections,|,|,Look for eBook or SD card,"
+                                "&Scan and create colections,U&mount"));
+        // The shared actions are the menu's objects: enabling one shows in both places.
+        QVERIFY(tools->actions().contains(w.findAction));
+        QVERIFY(tools->actions().contains(w.scanAction));
+        QVERIFY(tools->actions().contains(w.umountAction));
+        QVERIFY(!w.scanAction->isEnabled());
+        QVERIFY(!w.umountAction->isEnabled());
+    }
+
+    void functionKeyTexts()
+    {
+        ScriptedQuestions q;
+        quirebay w;
+        QStringList texts;
+        for (QPushButton* key : functionKeys(w)) {
+            QVERIFY(key);
+            QCOMPARE(key->focusPolicy(), Qt::NoFocus);
+            texts.append(key->text());
+        }
+        QCOMPARE(texts,
+                 QStringList({"F2 - Refresh", "F3 - View", "F4 - Rename", "F5 - Copy", "F6 - Move",
+                              "F7 - Make dir", "F8 - Delete", "F9 - FB2/EPUB", "F10 - Exit"}));
+        QCOMPARE(*w.fKeys, functionKeys(w));
+    }
+
+    void commandsGoToTheActivePanelOnly()
+    {
+        ScriptedQuestions q;
+        auto w = start(q);
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        q.asked.clear();
+
+        // Focus in the collection-name edit: no panel is active.
+        w->findChild<NameEdit*>(QStringLiteral("rcname"))->setFocus();
+        QVERIFY(!w->lFPanel->active && !w->rFPanel->active);
+        for (QPushButton* key : functionKeys(*w))
+            QVERIFY(!key->isEnabled());
+
+        const int rowsBefore = w->rFPanel->count();
+        QFile newFile(localDir + QStringLiteral("/new.txt"));
+        QVERIFY(newFile.open(QIODevice::WriteOnly));
+        newFile.close();
+        for (const char* slot : {"F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10"})
+            QVERIFY(QMetaObject::invokeMethod(w.get(), slot));
+        for (const char* name : {"actionSelect", "actionUnSelect", "actionMoveUp", "actionMoveDown",
+                                 "actionSaveOrder", "actionEnumerate", "actionUnEnumerate",
+                                 "actionSort", "actionSortXml", "actionSortAll"})
+            action(*w, name)->trigger();
+        QVERIFY(q.asked.isEmpty());
+        QVERIFY(q.askedTexts.isEmpty());
+        QVERIFY(w->isVisible()); // F10 without an active panel does not exit
+        QCOMPARE(w->rFPanel->count(), rowsBefore);
+
+        // The right panel takes the focus: F2 refreshes it.
+        w->rFPanel->setFocus();
+        QVERIFY(w->rFPanel->active);
+        for (QPushButton* key : functionKeys(*w))
+            QVERIFY(key->isEnabled());
+        QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("F2")), Qt::LeftButton);
+        QCOMPARE(w->rFPanel->count(), rowsBefore + 1);
+        QVERIFY(w->rFPanel->active); // the button took no focus
+    }
+
+    void about()
+    {
+        ScriptedQuestions q;
+        quirebay w;
+        action(w, "actionAbout")->trigger();
+        QCOMPARE(q.asked.size(), 1);
+        QCOMPARE(q.asked[0].icon, Questions::About);
+        QCOMPARE(q.asked[0].title, QStringLiteral("Quirebay"));
+        QCOMPARE(
+            q.asked[0].text,
+            QStringLiteral("<h3><center>About Quirebay</center></h3><p>Quirebay is a simple file "
+                           "manager for Sony eBook Reader PRS505. It provides basic two-panel file "
+                           "manager functionality as well as some Sony eBook Reader specific "
+                           "functions, like collection management</p><p>Quirebay is aware about "
+                           ".lrf, .fb2 and .fb2.zip formats and shows author/title information for "
+                           "these types of files</p><center>Version: 1.12</center>"));
+        action(w, "actionAboutQt")->trigger();
+        QCOMPARE(q.aboutQtCount, 1);
+    }
+
+    void windowStateSurvivesRestart()
+    {
+        ScriptedQuestions q;
+        QList<int> splitSizes;
+        {
+            auto w = start(q);
+            w->resize(900, 640);
+            w->move(25, 35);
+            auto* splitter = w->findChild<QSplitter*>(QStringLiteral("pSplitter"));
+            const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+            splitter->setSizes({total / 3, total - total / 3});
+            splitSizes = splitter->sizes();
+            w->close();
+        }
+        QSettings store;
+        QCOMPARE(store.value(QStringLiteral("MainWindow/size")).toSize(), QSize(900, 640));
+        QCOMPARE(store.value(QStringLiteral("MainWindow/LocalDir")).toString(), localDir);
+        QCOMPARE(store.value(QStringLiteral("MainWindow/eBookDir")).toString(), eBookDir);
+
+        auto again = start(q);
+        QCOMPARE(again->size(), QSize(900, 640));
+        QCOMPARE(again->pos(), QPoint(25, 35));
+        QCOMPARE(again->findChild<QSplitter*>(QStringLiteral("pSplitter"))->sizes(), splitSizes);
+        QCOMPARE(again->rFPanel->currentDir(), localDir);
+    }
+
+    void nonNumericSplitterPartIsZero()
+    {
+        QSettings().setValue(QStringLiteral("MainWindow/splitters"),
+                             QStringList({QStringLiteral("300"), QStringLiteral("wide")}));
+        ScriptedQuestions q;
+        auto w = start(q);
+        const QList<int> sizes = w->findChild<QSplitter*>(QStringLiteral("pSplitter"))->sizes();
+        QCOMPARE(sizes.size(), 2);
+        QVERIFY(sizes[0] > 0);
+        QCOMPARE(sizes[1], 0);
+    }
+
+    void exportThenImportKeepsTheStore()
+    {
+        ScriptedQuestions q;
+        quirebay w;
+        QSettings().setValue(QStringLiteral("Confirm/size"), QSize(300, 200));
+        const QString file = dirs->filePath(QStringLiteral("conf.ini"));
+        {
+            // Something left in the file from before must not survive the export.
+            QSettings old(file, QSettings::IniFormat);
+            old.setValue(QStringLiteral("Stale/key"), 1);
+        }
+        QMap<QString, QVariant> before;
+        {
+            const QSettings store;
+            for (const QString& key : store.allKeys())
+                before.insert(key, store.value(key));
+        }
+        q.fileAnswers = {file};
+        action(w, "actionExport")->trigger();
+        QCOMPARE(q.askedTexts,
+                 QStringList({QStringLiteral("Select configuration file for export")}));
+        {
+            const QSettings exported(file, QSettings::IniFormat);
+            QVERIFY(!exported.contains(QStringLiteral("Stale/key")));
+            QCOMPARE(exported.value(QStringLiteral("Config/html_report")).toBool(), false);
+        }
+
+        {
+            QSettings store;
+            store.setValue(QStringLiteral("Config/html_report"), true);
+            store.setValue(QStringLiteral("Config/conf_max_files"), 7);
+        }
+        q.fileAnswers = {file};
+        action(w, "actionImport")->trigger();
+        QCOMPARE(q.askedTexts.last(), QStringLiteral("Select configuration file for import"));
+        const QSettings store;
+        QMap<QString, QVariant> after;
+        for (const QString& key : store.allKeys())
+            after.insert(key, store.value(key));
+        QCOMPARE(after.keys(), before.keys());
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QCOMPARE(after.value(it.key()).toString(), it.value().toString());
+        QCOMPARE(settings().html_report, false);
+        QCOMPARE(settings().conf_max_files, 100);
+    }
+
+    void importOneKey()
+    {
+        ScriptedQuestions q;
+        quirebay w;
+        const QString file = dirs->filePath(QStringLiteral("one.ini"));
+        {
+            QSettings ini(file, QSettings::IniFormat);
+            ini.setValue(QStringLiteral("Config/html_report"), true);
+        }
+        QSettings().setValue(QStringLiteral("Config/conf_max_files"), 5);
+        q.fileAnswers = {file};
+        action(w, "actionImport")->trigger();
+        QCOMPARE(settings().html_report, true);
+        QCOMPARE(settings().conf_max_files, 5); // untouched by the import
+        QCOMPARE(QSettings().value(QStringLiteral("MainWindow/LocalDir")).toString(), localDir);
+
+        // No file chosen: nothing happens.
+        settings().html_report = false;
+        action(w, "actionImport")->trigger();
+        QCOMPARE(settings().html_report, false);
+    }
+
+    void revertToDefault()
+    {
+        settings().f9_lrf = true;
+        settings().conf_max_files = 3;
+        settings().store();
+        ScriptedQuestions q;
+        quirebay w;
+        auto* f9 = w.findChild<QPushButton*>(QStringLiteral("F9"));
+        QCOMPARE(f9->text(), QStringLiteral("F9 - FB2LRF"));
+        action(w, "actionRevert")->trigger();
+        QCOMPARE(f9->text(), QStringLiteral("F9 - FB2/EPUB"));
+        QCOMPARE(settings().conf_max_files, 100);
+        const QSettings store;
+        QCOMPARE(store.value(QStringLiteral("Config/conf_max_files")).toInt(), 100);
+        QCOMPARE(store.value(QStringLiteral("MainWindow/LocalDir")).toString(), localDir);
+    }
+};
+
+QUIREBAY_TEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"
