@@ -95,21 +95,21 @@ bool Media::loadFile(bool cache, const QString& rootDir, const QString& books,
         error = message(kOpenFailed).arg(dbFile, file.errorString());
         return false;
     }
-    // The size is checked before reading and again on what was read, for files that do not
-    // report their size.
     if (file.size() > kMaxDatabaseBytes) {
         error = message(kOpenFailed).arg(dbFile, message(kFileTooLarge));
         return false;
     }
-    const QByteArray data = file.read(kMaxDatabaseBytes + 1);
-    if (data.isNull() && file.error() != QFileDevice::NoError) {
+    // A device file or pipe reports no size: read no more than one byte past the cap.
+    const QByteArray data = file.isSequential() ? file.read(kMaxDatabaseBytes + 1) : file.readAll();
+    if (file.error() != QFileDevice::NoError) {
         error = message(kOpenFailed).arg(dbFile, file.errorString());
         return false;
     }
     return load(cache, data, rootDir, books, dbFile, error);
 }
 
-bool Media::parse(bool cache, const QByteArray& data, const QString& dbFile, QString& error)
+bool Media::parse(bool cache, const QByteArray& data, const QString& dbFile, QDomDocument& parsed,
+                  QString& error)
 {
     const auto message = [cache](const char* source) {
         return cache ? QString::fromUtf8(source) : tr(source);
@@ -117,14 +117,13 @@ bool Media::parse(bool cache, const QByteArray& data, const QString& dbFile, QSt
     const auto parseError = [&](qint64 line, qint64 column, const QString& reason) {
         error = message(kParseFailed)
                     .arg(dbFile, QString::number(line), QString::number(column), reason);
-        doc = QDomDocument();
         return false;
     };
 
     // A first pass with the same parser settings refuses what the DOM would build at a cost
     // out of proportion to the file: entity declarations (the parser expands references to
-    // them, a few declarations reach gigabytes) and deep nesting. It also finds syntax errors
-    // before any DOM is built.
+    // them, and a few declarations reach gigabytes) and deep nesting. Syntax errors are found
+    // here too, before any DOM is built.
     QXmlStreamReader reader(data);
     reader.setNamespaceProcessing(false);
     int depth = 0;
@@ -152,11 +151,14 @@ bool Media::parse(bool cache, const QByteArray& data, const QString& dbFile, QSt
     QString reason;
     int line = 0;
     int column = 0;
-    if (!doc.setContent(data, false, &reason, &line, &column))
+    if (!parsed.setContent(data, false, &reason, &line, &column))
         return parseError(line, column, reason);
     return true;
 }
 
+// The new document, its handles and its counters replace the current ones only when the whole
+// load succeeds: after a failed reload the user may still write back, and that must write the
+// document in memory, never an empty or half-read one.
 bool Media::load(bool cache, const QByteArray& data, const QString& rootDir, const QString& books,
                  const QString& dbFile, QString& error)
 {
@@ -165,44 +167,41 @@ bool Media::load(bool cache, const QByteArray& data, const QString& rootDir, con
     };
     loaded = false;
     invalidateTextIndex();
-    records.clear();
-    firstText.clear();
-    // A preview text belongs to the document it was made from.
-    edited = false;
-    editedText.clear();
 
     if (data.size() > kMaxDatabaseBytes) {
         error = message(kOpenFailed).arg(dbFile, message(kFileTooLarge));
-        doc = QDomDocument();
         return false;
     }
-    if (!parse(cache, data, dbFile, error)) {
+    QDomDocument parsed;
+    if (!parse(cache, data, dbFile, parsed, error)) {
         qCDebug(lcReaderDb) << "Database" << dbFile << "not parsed:" << error;
         return false;
     }
 
     const QDomNodeList roots =
-        doc.elementsByTagName(cache ? QStringLiteral("cache") : QStringLiteral("xdbLite"));
+        parsed.elementsByTagName(cache ? QStringLiteral("cache") : QStringLiteral("xdbLite"));
     if (roots.count() != 1) {
         error = message(cache ? kOneCache : kOneXdbLite);
         return false;
     }
     const QDomElement rootElement = roots.item(0).toElement();
     const QString nextIdName = QStringLiteral("nextID");
+    qint32 counter = 500;
+    QList<qint32> idsFound;
     if (cache) {
-        nextId =
-            rootElement.hasAttribute(nextIdName) ? rootElement.attribute(nextIdName).toInt() : 500;
+        if (rootElement.hasAttribute(nextIdName))
+            counter = rootElement.attribute(nextIdName).toInt();
         const QString idName = QStringLiteral("id");
         const QString none = QStringLiteral("None");
         // Depth-first over every element, without recursion.
-        QDomNode node = doc;
+        QDomNode node = parsed;
         while (!node.isNull()) {
             if (node.isElement()) {
                 const QDomElement element = node.toElement();
                 if (element.hasAttribute(idName)) {
                     const QString value = element.attribute(idName);
                     if (value != none)
-                        usedIds.append(value.toInt());
+                        idsFound.append(value.toInt());
                 }
             }
             const QDomNode child = node.firstChild();
@@ -220,30 +219,31 @@ bool Media::load(bool cache, const QByteArray& data, const QString& rootDir, con
             error = message(kNoNextId);
             return false;
         }
-        nextId = rootElement.attribute(nextIdName).toInt();
+        counter = rootElement.attribute(nextIdName).toInt();
     }
 
     const QString textName = cache ? QStringLiteral("text") : QStringLiteral("xs1:text");
-    const QDomNodeList texts = doc.elementsByTagName(textName);
+    const QDomNodeList texts = parsed.elementsByTagName(textName);
+    QDomElement first;
+    QDomElement holder;
     if (!texts.isEmpty()) {
-        firstText = texts.item(0).toElement();
-        // The holder takes new playlists; a book that is itself the document element has
-        // none that could (the document can have only one element).
-        records = firstText.parentNode().toElement();
-        if (records.isNull()) {
-            firstText.clear();
+        first = texts.item(0).toElement();
+        // The holder takes new playlists; a book that is itself the document element has no
+        // holder that could.
+        holder = first.parentNode().toElement();
+        if (holder.isNull()) {
             error = message(cache ? kOneCache : kOneRecords);
             return false;
         }
     } else if (cache) {
-        records = rootElement;
+        holder = rootElement;
     } else {
-        const QDomNodeList holders = doc.elementsByTagName(QStringLiteral("records"));
+        const QDomNodeList holders = parsed.elementsByTagName(QStringLiteral("records"));
         if (holders.count() != 1) {
             error = message(kOneRecords);
             return false;
         }
-        records = holders.item(0).toElement();
+        holder = holders.item(0).toElement();
     }
 
     bookCache.clear();
@@ -288,6 +288,13 @@ bool Media::load(bool cache, const QByteArray& data, const QString& rootDir, con
         dbBooks.append(info);
     }
 
+    doc = parsed;
+    records = holder;
+    firstText = first;
+    nextId = counter;
+    // Ids of earlier loads stay: an id once seen on the card is never handed out.
+    for (qint32 id : std::as_const(idsFound))
+        usedIds.append(id);
     root = rootDir;
     booksDir = books;
     if (booksDir.startsWith(root))
@@ -298,6 +305,9 @@ bool Media::load(bool cache, const QByteArray& data, const QString& rootDir, con
     loaded = true;
     freeIds.clear();
     cacheMode = cache;
+    // A preview text belongs to the document it was made from.
+    edited = false;
+    editedText.clear();
     qCDebug(lcReaderDb) << "Database" << dbFile << "loaded:" << count << "books, next id" << nextId;
     return true;
 }

@@ -39,7 +39,9 @@ public:
     ~Media() override;
 
     // Load a database file: root is the device root, booksDir the absolute books directory,
-    // dbFile the database file's full path. On failure false, with the message in error.
+    // dbFile the database file's full path. On failure false, with the message in error;
+    // loaded is clear, the book cache holds what was stored before the failure, and the
+    // document with its handles and counters stays as it was.
     bool readMediaXml(const QString& root, const QString& booksDir, const QString& dbFile,
                       QString& error);
     bool readCacheXml(const QString& root, const QString& booksDir, const QString& dbFile,
@@ -99,7 +101,8 @@ private:
               const QString& dbFile, QString& error);
     bool loadFile(bool cache, const QString& rootDir, const QString& books, const QString& dbFile,
                   QString& error);
-    bool parse(bool cache, const QByteArray& data, const QString& dbFile, QString& error);
+    bool parse(bool cache, const QByteArray& data, const QString& dbFile, QDomDocument& parsed,
+               QString& error);
     void buildTextIndex();
 
     // First book element per path, built on the first lookup after a load or invalidation.

@@ -427,18 +427,35 @@ private slots:
         QVERIFY(!media.readMediaXmlData(mediaXml(db), QStringLiteral("/other"),
                                         QStringLiteral("/other"), QStringLiteral("n"), error));
         QVERIFY(!media.loaded);
-        // The records stored before the failure stay; the previous volume's settings too.
+        // The records stored before the failure stay; everything else is the earlier load's.
         QCOMPARE(cache.keys(),
                  (QStringList{QStringLiteral("/other/a.lrf"), QStringLiteral("/other/b.lrf")}));
         QCOMPARE(media.root, QStringLiteral("/r"));
         QCOMPARE(media.dbPath, QStringLiteral("m"));
+        QCOMPARE(media.freeIds, QList<qint32>{7});
+        QCOMPARE(media.doc.elementsByTagName(QStringLiteral("xs1:text")).count(), 3);
+        QCOMPARE(media.firstText.ownerDocument(), media.doc);
 
-        // A parse failure leaves an empty document and no element handles.
-        QVERIFY(!media.readMediaXmlData("<xdbLite", QStringLiteral("/r"), QStringLiteral("/r"),
-                                        QStringLiteral("m"), error));
-        QVERIFY(media.doc.documentElement().isNull());
-        QVERIFY(media.records.isNull());
-        QVERIFY(media.firstText.isNull());
+        // Neither a parse failure nor a refusal replaces the document in memory.
+        media.nextId = 99;
+        media.edited = true;
+        const QDomElement records = media.records;
+        for (const QByteArray& bad :
+             {QByteArray("<xdbLite"), QByteArray("<xdbLite nextID=\"1\"/>"), QByteArray(),
+              QByteArray("<!DOCTYPE x [<!ENTITY a \"b\">]><xdbLite nextID=\"1\"/>")}) {
+            QVERIFY(!media.readMediaXmlData(bad, QStringLiteral("/r"), QStringLiteral("/r"),
+                                            QStringLiteral("m"), error));
+            QVERIFY(!media.loaded);
+            QCOMPARE(media.records, records);
+            QCOMPARE(media.doc.elementsByTagName(QStringLiteral("xs1:text")).count(), 3);
+            QCOMPARE(media.nextId, 99);
+            QVERIFY(media.edited);
+        }
+        // A failed card load does not record the ids it saw.
+        QVERIFY(!media.readCacheXmlData("<cache id=\"5\"><text id=\"6\"/></cache>",
+                                        QStringLiteral("/r"), QStringLiteral("/r"),
+                                        QStringLiteral("c"), error));
+        QVERIFY(media.usedIds.isEmpty());
     }
 
     void utf16WithByteOrderMark_data()

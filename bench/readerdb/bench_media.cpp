@@ -1,0 +1,103 @@
+// Loading a large reader database: readMediaXml (parse, checks, book cache and list fill).
+// Target: 20,000 books with 500 playlists in under a second, and linear growth.
+
+#include "Media.h"
+#include "ReaderFixtures.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHash>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+
+QTemporaryDir& workDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// One file per size and kind, written once.
+QString databaseFile(int books, bool cache)
+{
+    static QHash<QString, QString> files;
+    const QString key = QStringLiteral("%1-%2").arg(books).arg(cache);
+    auto it = files.find(key);
+    if (it != files.end())
+        return *it;
+    const ReaderFixtures::Database db = ReaderFixtures::generatedDatabase(books, 500);
+    const QString path = workDir().filePath(key + QStringLiteral(".xml"));
+    ReaderFixtures::writeFile(path,
+                              cache ? ReaderFixtures::cacheXml(db) : ReaderFixtures::mediaXml(db));
+    return *files.insert(key, path);
+}
+
+void loadDatabase(benchmark::State& state, bool cache)
+{
+    const int books = static_cast<int>(state.range(0));
+    const QString path = databaseFile(books, cache);
+    const QString root = QStringLiteral("/media/reader");
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        BookCache bookCache;
+        QList<BookInfo> dbBooks;
+        Media media(bookCache, dbBooks);
+        QString error;
+        const bool ok = cache ? media.readCacheXml(root, root, path, error)
+                              : media.readMediaXml(root, root, path, error);
+        if (!ok || bookCache.size() != books) {
+            state.SkipWithError(qPrintable(error));
+            break;
+        }
+        bytes += QFileInfo(path).size();
+        benchmark::DoNotOptimize(bookCache);
+    }
+    state.SetBytesProcessed(bytes);
+    state.counters["books"] = books;
+}
+
+void BM_ReadMediaXml(benchmark::State& state)
+{
+    loadDatabase(state, false);
+}
+
+void BM_ReadCacheXml(benchmark::State& state)
+{
+    loadDatabase(state, true);
+}
+
+// Every book looked up once by path, in the order of the file.
+void BM_FindTextIdEveryBook(benchmark::State& state)
+{
+    const int books = static_cast<int>(state.range(0));
+    const ReaderFixtures::Database db = ReaderFixtures::generatedDatabase(books, 500);
+    BookCache bookCache;
+    QList<BookInfo> dbBooks;
+    Media media(bookCache, dbBooks);
+    QString error;
+    media.readMediaXmlData(ReaderFixtures::mediaXml(db), QStringLiteral("/r"), QStringLiteral("/r"),
+                           QStringLiteral("media.xml"), error);
+    for (auto _ : state) {
+        media.invalidateTextIndex();
+        for (const ReaderFixtures::Book& book : db.books)
+            benchmark::DoNotOptimize(media.findTextId(*book.path));
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_ReadMediaXml)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadCacheXml)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindTextIdEveryBook)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
