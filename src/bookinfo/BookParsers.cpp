@@ -194,6 +194,24 @@ constexpr qint64 kTextAllowance = 64 * 1024;
 
 const QString kConsumerError = QStringLiteral("error triggered by consumer");
 
+// The reader expands a run of entity references into one text block before it reports any of
+// it, so the text budget above cannot stop a document of many references to one large entity.
+// Only short literal entities are accepted: the character aliases (&nbsp; and the like) that a
+// book may declare, each at most a few characters for a reference of three bytes or more.
+constexpr qsizetype kMaxEntityChars = 8;
+
+bool harmlessEntity(const QXmlStreamEntityDeclaration& e)
+{
+    const QStringView value = e.value();
+    if (value.size() > kMaxEntityChars)
+        return false;
+    for (qsizetype i = value.indexOf(u'&'); i >= 0; i = value.indexOf(u'&', i + 1)) {
+        if (i + 1 >= value.size() || value.at(i + 1) != u'#')
+            return false; // a reference to another entity
+    }
+    return true;
+}
+
 // A document that begins with a byte-order mark is decoded by that mark, whatever its
 // declaration says (LRF writers put a UTF-16 mark in front of declarations naming UTF-8).
 bool decodeByMark(const QByteArray& document, QString* text)
@@ -275,6 +293,19 @@ bool parseXml(const QByteArray& document, XmlContentHandler& handler, XmlErrorHa
             if (!handler.skippedEntity(reader.name()))
                 refuse();
             break;
+        case QXmlStreamReader::DTD: {
+            const QXmlStreamEntityDeclarations entities = reader.entityDeclarations();
+            for (const QXmlStreamEntityDeclaration& e : entities) {
+                if (!harmlessEntity(e)) {
+                    reader.raiseError(
+                        QStringLiteral("Entity \"%1\" is not a short text; entities like it "
+                                       "are not expanded")
+                            .arg(e.name()));
+                    break;
+                }
+            }
+            break;
+        }
         case QXmlStreamReader::EndDocument:
             if (!handler.endDocument())
                 refuse();

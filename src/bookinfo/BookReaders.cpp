@@ -62,8 +62,9 @@ bool firstEntry(UnZip& zip, QByteArray* document)
     return true;
 }
 
-// Inflates a zlib stream into at most `limit` bytes; more, damaged or empty output is a failure.
-// (qUncompress would grow its buffer past any size the file announces.)
+// Inflates a zlib stream into at most `limit` bytes, the size the file announces; a stream
+// that inflates to more, a damaged one and an empty result are failures. (qUncompress would
+// take the announced size as a hint and grow its buffer past it.)
 QByteArray inflateCapped(const QByteArray& compressed, quint32 limit)
 {
     QByteArray out(qsizetype(limit), Qt::Uninitialized);
@@ -101,9 +102,7 @@ bool lrfInfoBlock(QIODevice& in, QByteArray* block)
     const QByteArray compressed = in.read(compressedSize);
     if (compressed.size() < compressedSize)
         return false;
-    // The announced size is a promise, not a fact: inflate up to the format's limit and no
-    // further, so a block that inflates larger than announced still reads as before.
-    *block = inflateCapped(compressed, kMaxLrfInfoBytes);
+    *block = inflateCapped(compressed, infoSize);
     return !block->isEmpty();
 }
 

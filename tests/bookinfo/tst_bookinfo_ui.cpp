@@ -1,0 +1,180 @@
+#include "BookFixtures.h"
+#include "BookWriters.h"
+#include "FPanel.h"
+#include "Info.h"
+#include "TestMain.h"
+
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace BookFixtures;
+
+// The information frame with the four rows the main window gives it.
+class TestInfoFrame : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void startsEmptyAndGreyed();
+    void rows_data();
+    void rows();
+    void titleIsPlainText();
+    void cachedBookIsNotReopened();
+    void panelSignal();
+
+private:
+    struct Row {
+        QString value;
+        bool enabled;
+    };
+    Row row(const QString& key) const
+    {
+        return {m_items.value(key).at(1)->text(), m_items.value(key).at(1)->isEnabled()};
+    }
+    bool captionEnabled(const QString& key) const { return m_items.value(key).at(0)->isEnabled(); }
+
+    QTemporaryDir m_dir;
+    Info* m_info = nullptr;
+    QMap<QString, QList<QLabel*>> m_items;
+    BookCache m_cache;
+};
+
+void TestInfoFrame::init()
+{
+    m_info = new Info;
+    m_items.clear();
+    for (const char* key : {"path", "name", "author", "title"}) {
+        m_items.insert(QString::fromLatin1(key), {new QLabel(QStringLiteral("caption"), m_info),
+                                                  new QLabel(QStringLiteral("stale"), m_info)});
+    }
+    m_info->setItems(m_items);
+    m_info->clearInfo();
+    m_cache.clear();
+
+    writeFile(m_dir.filePath(QStringLiteral("book.epub")),
+              epubBytes(QStringLiteral("Jules Verne"), QStringLiteral("Around the World")));
+    writeFile(m_dir.filePath(QStringLiteral("broken.epub")), QByteArray("PK\x03\x04 broken"));
+    writeFile(m_dir.filePath(QStringLiteral("pic.jpg")), QByteArray("\xff\xd8\xff"));
+}
+
+void TestInfoFrame::cleanup()
+{
+    delete m_info;
+    m_info = nullptr;
+}
+
+void TestInfoFrame::startsEmptyAndGreyed()
+{
+    for (const QString& key : m_items.keys()) {
+        QCOMPARE(row(key).value, QString());
+        QVERIFY(!row(key).enabled);
+        QVERIFY(!captionEnabled(key));
+        QCOMPARE(m_items.value(key).at(0)->text(), QStringLiteral("caption"));
+    }
+}
+
+void TestInfoFrame::rows_data()
+{
+    QTest::addColumn<QString>("fname");
+    QTest::addColumn<bool>("nameShown");
+    QTest::addColumn<bool>("bookShown");
+    QTest::addColumn<QString>("author");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("..") << QStringLiteral("..") << false << false << QString() << QString();
+    QTest::newRow("not a book") << QStringLiteral("pic.jpg") << true << false << QString()
+                                << QString();
+    QTest::newRow("book") << QStringLiteral("book.epub") << true << true
+                          << QStringLiteral("Jules Verne") << QStringLiteral("Around the World");
+    QTest::newRow("damaged book") << QStringLiteral("broken.epub") << true << true
+                                  << QStringLiteral("???") << QStringLiteral("???");
+    QTest::newRow("missing book") << QStringLiteral("gone.fb2") << true << true
+                                  << QStringLiteral("???") << QStringLiteral("???");
+    QTest::newRow("reading position")
+        << QStringLiteral("db.lrf") << true << true << QStringLiteral("Db Author")
+        << QStringLiteral("Db Title&nbsp;&nbsp;&nbsp;&nbsp;<font color=#0000ff>Page: "
+                          "12/240</font>");
+    QTest::newRow("page 0 of 240") << QStringLiteral("db0.lrf") << true << true
+                                   << QStringLiteral("Db Author") << QStringLiteral("Db Title");
+    QTest::newRow("page 12 of 0") << QStringLiteral("dbn.lrf") << true << true
+                                  << QStringLiteral("Db Author") << QStringLiteral("Db Title");
+}
+
+void TestInfoFrame::rows()
+{
+    QFETCH(QString, fname);
+    QFETCH(bool, nameShown);
+    QFETCH(bool, bookShown);
+    QFETCH(QString, author);
+    QFETCH(QString, title);
+
+    // Records of the reader's database: the files themselves do not exist.
+    const QString dir = m_dir.path();
+    const struct {
+        const char* name;
+        int page, pages;
+    } db[] = {{"db.lrf", 12, 240}, {"db0.lrf", 0, 240}, {"dbn.lrf", 12, 0}};
+    for (const auto& d : db) {
+        BookInfo rec(QStringLiteral("Db Author"), QStringLiteral("Db Title"));
+        rec.page = d.page;
+        rec.pages = d.pages;
+        rec.fromDatabase = true;
+        m_cache.insert(dir + QLatin1Char('/') + QLatin1String(d.name), rec);
+    }
+
+    // Something shown before is replaced entirely.
+    m_info->showItem(m_cache, QStringLiteral("/elsewhere"), QStringLiteral("book.epub"));
+    m_info->showItem(m_cache, dir, fname);
+
+    QCOMPARE(row(QStringLiteral("path")).value, dir);
+    QVERIFY(row(QStringLiteral("path")).enabled);
+    QVERIFY(captionEnabled(QStringLiteral("path")));
+    QCOMPARE(row(QStringLiteral("name")).value, nameShown ? fname : QString());
+    QCOMPARE(row(QStringLiteral("name")).enabled, nameShown);
+    QCOMPARE(captionEnabled(QStringLiteral("name")), nameShown);
+    for (const QString& key : {QStringLiteral("author"), QStringLiteral("title")}) {
+        QCOMPARE(row(key).enabled, bookShown);
+        QCOMPARE(captionEnabled(key), bookShown);
+    }
+    QCOMPARE(row(QStringLiteral("author")).value, author);
+    QCOMPARE(row(QStringLiteral("title")).value, title);
+}
+
+// Values are rich text: what a book says is shown as written, never as markup.
+void TestInfoFrame::titleIsPlainText()
+{
+    writeFile(m_dir.filePath(QStringLiteral("x.epub")),
+              epubBytes(QStringLiteral("A & B"), QStringLiteral("<b>not bold</b>")));
+    m_info->showItem(m_cache, m_dir.path(), QStringLiteral("x.epub"));
+    QCOMPARE(row(QStringLiteral("author")).value, QStringLiteral("A &amp; B"));
+    QCOMPARE(row(QStringLiteral("title")).value, QStringLiteral("&lt;b&gt;not bold&lt;/b&gt;"));
+    QCOMPARE(m_items.value(QStringLiteral("title")).at(1)->textFormat(), Qt::RichText);
+}
+
+void TestInfoFrame::cachedBookIsNotReopened()
+{
+    const QString path = m_dir.filePath(QStringLiteral("book.epub"));
+    m_info->showItem(m_cache, m_dir.path(), QStringLiteral("book.epub"));
+    QVERIFY(m_cache.contains(path));
+    QVERIFY(QFile::remove(path));
+    m_info->showItem(m_cache, m_dir.path(), QStringLiteral("pic.jpg"));
+    m_info->showItem(m_cache, m_dir.path(), QStringLiteral("book.epub"));
+    QCOMPARE(row(QStringLiteral("title")).value, QStringLiteral("Around the World"));
+}
+
+// Wired to a panel: the panel's own cache is used.
+void TestInfoFrame::panelSignal()
+{
+    FPanel panel;
+    QObject::connect(&panel, &FPanel::infoReq, m_info, &Info::infoReq);
+    Q_EMIT panel.infoReq(&panel, m_dir.path(), QStringLiteral("book.epub"));
+    QCOMPARE(row(QStringLiteral("author")).value, QStringLiteral("Jules Verne"));
+    QVERIFY(panel.bookCache.contains(m_dir.filePath(QStringLiteral("book.epub"))));
+    QVERIFY(m_cache.isEmpty());
+}
+
+QUIREBAY_TEST_MAIN(TestInfoFrame)
+#include "tst_bookinfo_ui.moc"
