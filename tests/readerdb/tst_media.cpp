@@ -42,6 +42,8 @@ bool matchesPattern(const QString& text, const QString& pattern)
 
 // Content marker for the error table: no file at all.
 const QByteArray kNoFile = QByteArrayLiteral("\x01no file");
+// Content marker: a directory where the file should be.
+const QByteArray kDirectory = QByteArrayLiteral("\x01directory");
 // Content marker: a sparse file one byte past the size cap.
 const QByteArray kHugeFile = QByteArrayLiteral("\x01huge file");
 
@@ -294,6 +296,8 @@ private slots:
             << QStringLiteral("T:Can't open file %1: No such file or directory");
         QTest::newRow("cache: missing file")
             << true << kNoFile << QStringLiteral("Can't open file %1: No such file or directory");
+        QTest::newRow("media: a directory")
+            << false << kDirectory << QStringLiteral("T:Can't open file %1: *directory*");
         QTest::newRow("media: much larger than any database")
             << false << kHugeFile << QStringLiteral("T:Can't open file %1: T:File too large");
         QTest::newRow("cache: much larger than any database")
@@ -379,6 +383,8 @@ private slots:
             QFile huge(path);
             QVERIFY(huge.open(QIODevice::WriteOnly));
             QVERIFY(huge.resize(Media::kMaxDatabaseBytes + 1)); // sparse: costs no disk
+        } else if (content == kDirectory) {
+            QVERIFY(QDir().mkpath(path));
         } else if (content != kNoFile) {
             QVERIFY(writeFile(path, content));
         }
