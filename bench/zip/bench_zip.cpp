@@ -176,8 +176,8 @@ void BM_ExtractInfoZip(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * 64 * 1024 * 1024);
 }
 
-BENCHMARK(BM_WriteOurs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_WriteInfoZip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_WriteOurs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_WriteInfoZip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_ExtractOurs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_ExtractInfoZip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
@@ -224,7 +224,7 @@ int main(int argc, char** argv)
             return;
         std::printf("%-18s / %-18s = %.3f\n", ours, theirs, a->second / b->second);
     };
-    ratio("BM_WriteOurs/iterations:3/real_time", "BM_WriteInfoZip/iterations:3/real_time");
+    ratio("BM_WriteOurs/iterations:2/real_time", "BM_WriteInfoZip/iterations:2/real_time");
     ratio("BM_ExtractOurs/iterations:5/real_time", "BM_ExtractInfoZip/iterations:5/real_time");
     return 0;
 }

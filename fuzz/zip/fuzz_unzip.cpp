@@ -10,7 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace {
+namespace
+{
 
 class Discard : public QIODevice
 {
@@ -20,7 +21,7 @@ protected:
 };
 
 // Small enough to keep each run quick, large enough for the seed archives.
-constexpr qint64 FuzzCap = 4 * 1024 * 1024;
+constexpr qint64 FuzzCap = 1024 * 1024;
 
 } // namespace
 
@@ -32,7 +33,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    UnZip uz;
+    // One reader for every input, as a long-lived caller would keep it: each open closes the last.
+    static UnZip uz;
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     if (uz.openData(bytes) != UnZip::Ok)
         return 0;

@@ -56,8 +56,8 @@ public:
     QString password;
     QList<ArchiveEntry> entries;
     QIODevice* device = nullptr;
-    std::array<uchar, BufferSize> buffer1{}; // read buffer
-    std::array<uchar, BufferSize> buffer2{}; // inflate buffer
+    std::array<uchar, BufferSize> buffer1; // read buffer
+    std::array<uchar, BufferSize> buffer2; // inflate buffer
     const z_crc_t* crcTable;
     quint32 cdOffset = 0;
     quint16 cdEntryCount = 0;
@@ -92,7 +92,8 @@ public:
     int extract(ArchiveEntry& entry, QIODevice* out, qint64 maxBytes);
     int inflateData(ArchiveEntry& entry, QIODevice* out, qint64 maxBytes, quint32 size, Keys* keys,
                     quint32* crc);
-    int copyStored(QIODevice* out, qint64 maxBytes, quint32 size, Keys* keys, quint32* crc);
+    int copyStored(QIODevice* out, qint64 maxBytes, quint32 size, quint32 declared, Keys* keys,
+                   quint32* crc);
 };
 
 int UnZipPrivate::seekToCentralDirectory()
@@ -288,8 +289,8 @@ int UnZipPrivate::parseLocalHeaderRecord(ArchiveEntry& e)
     return UnZip::Ok;
 }
 
-int UnZipPrivate::copyStored(QIODevice* out, qint64 maxBytes, quint32 size, Keys* keys,
-                             quint32* crc)
+int UnZipPrivate::copyStored(QIODevice* out, qint64 maxBytes, quint32 size, quint32 declared,
+                             Keys* keys, quint32* crc)
 {
     qint64 remaining = size;
     while (remaining > 0) {
@@ -302,8 +303,11 @@ int UnZipPrivate::copyStored(QIODevice* out, qint64 maxBytes, quint32 size, Keys
         remaining -= got;
         if (keys)
             keys->decrypt(crcTable, buffer1.data(), got);
-        if (maxBytes >= 0 && qint64(size) - remaining > maxBytes)
+        const qint64 produced = qint64(size) - remaining;
+        if (maxBytes >= 0 && produced > maxBytes)
             return UnZip::TooLarge;
+        if (produced > declared)
+            return UnZip::Corrupted;
         *crc = quint32(crc32(*crc, buffer1.data(), uInt(got)));
         if (out->write(reinterpret_cast<const char*>(buffer1.data()), got) != got)
             return UnZip::WriteFailed;
@@ -404,9 +408,10 @@ int UnZipPrivate::extract(ArchiveEntry& e, QIODevice* out, qint64 maxBytes)
         return e.crc == 0 ? UnZip::Ok : UnZip::Corrupted;
 
     quint32 crc = quint32(crc32(0, nullptr, 0));
-    const int ec = e.compMethod == 0
-                       ? copyStored(out, maxBytes, size, encrypted ? &keys : nullptr, &crc)
-                       : inflateData(e, out, maxBytes, size, encrypted ? &keys : nullptr, &crc);
+    const int ec =
+        e.compMethod == 0
+            ? copyStored(out, maxBytes, size, e.szUncomp, encrypted ? &keys : nullptr, &crc)
+            : inflateData(e, out, maxBytes, size, encrypted ? &keys : nullptr, &crc);
     if (ec != UnZip::Ok)
         return ec;
     return crc == e.crc ? UnZip::Ok : UnZip::Corrupted;

@@ -74,8 +74,8 @@ public:
 
     std::optional<QList<ArchiveEntry>> entries;
     QSaveFile* device = nullptr;
-    std::array<uchar, BufferSize> buffer1{}; // input
-    std::array<uchar, BufferSize> buffer2{}; // output
+    std::array<uchar, BufferSize> buffer1; // input
+    std::array<uchar, BufferSize> buffer2; // output
     const z_crc_t* crcTable;
     QString comment;
     QString password;

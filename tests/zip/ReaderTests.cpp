@@ -433,6 +433,11 @@ void TestZip::damagedArchives_data()
          {qsizetype(18), qsizetype(22), qsizetype(storedCd + 20), qsizetype(storedCd + 24)})
         putULong(storedPastEnd, at, quint32(content.size() + 1000));
     QTest::newRow("stored size past the end") << storedPastEnd << QList<int>{UnZip::Corrupted};
+    QByteArray storedUnderstated = stored;
+    putULong(storedUnderstated, 22, 10);
+    putULong(storedUnderstated, storedCd + 24, 10);
+    QTest::newRow("stored past its declared size")
+        << storedUnderstated << QList<int>{UnZip::Corrupted};
 
     Entry withDescriptor{"book.fb2", content, 8, true};
     const QByteArray described = ZipBytes::build({withDescriptor});
