@@ -43,12 +43,11 @@ class MainWindowTest : public QObject
     QString localDir;
     QString eBookDir;
 
-    // A window started as the application starts it; the start-up questions are answered.
-    std::unique_ptr<quirebay> start(ScriptedQuestions& q)
+    // A window started as the application starts it (a ScriptedQuestions must be installed).
+    static std::unique_ptr<quirebay> start()
     {
         auto w = std::make_unique<quirebay>();
         w->restoreAndShow();
-        Q_UNUSED(q);
         return w;
     }
 
@@ -76,7 +75,7 @@ private Q_SLOTS:
     void startWithoutReader()
     {
         ScriptedQuestions q;
-        auto w = start(q);
+        auto w = start();
         QCOMPARE(w->windowTitle(), QStringLiteral("Quirebay"));
         QCOMPARE(q.asked.size(), 1);
         QCOMPARE(q.asked[0].icon, Questions::Information);
@@ -93,7 +92,7 @@ private Q_SLOTS:
     {
         QSettings().clear();
         ScriptedQuestions q;
-        auto w = start(q);
+        auto w = start();
         QCOMPARE(w->size(), QSize(861, 597));
         QCOMPARE(w->lFPanel->currentDir(), QStringLiteral("/"));
     }
@@ -136,7 +135,7 @@ private Q_SLOTS:
         settings().conf_exit = confExit;
         settings().store();
         ScriptedQuestions q;
-        auto w = start(q);
+        auto w = start();
         q.asked.clear();
         w->lFPanel->setChanged(leftChanged);
         w->rFPanel->setChanged(rightChanged);
@@ -179,7 +178,7 @@ private Q_SLOTS:
         QFETCH(bool, asked);
         QFETCH(bool, leftChangedAfter);
         ScriptedQuestions q;
-        auto w = start(q);
+        auto w = start();
         q.asked.clear();
         w->lFPanel->setChanged(leftChanged);
         w->rFPanel->setChanged(rightChanged);
@@ -343,7 +342,7 @@ private Q_SLOTS:
     void commandsGoToTheActivePanelOnly()
     {
         ScriptedQuestions q;
-        auto w = start(q);
+        auto w = start();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         q.asked.clear();
 
@@ -403,7 +402,7 @@ private Q_SLOTS:
         ScriptedQuestions q;
         QList<int> splitSizes;
         {
-            auto w = start(q);
+            auto w = start();
             w->resize(900, 640);
             w->move(25, 35);
             auto* splitter = w->findChild<QSplitter*>(QStringLiteral("pSplitter"));
@@ -417,7 +416,7 @@ private Q_SLOTS:
         QCOMPARE(store.value(QStringLiteral("MainWindow/LocalDir")).toString(), localDir);
         QCOMPARE(store.value(QStringLiteral("MainWindow/eBookDir")).toString(), eBookDir);
 
-        auto again = start(q);
+        auto again = start();
         QCOMPARE(again->size(), QSize(900, 640));
         QCOMPARE(again->pos(), QPoint(25, 35));
         QCOMPARE(again->findChild<QSplitter*>(QStringLiteral("pSplitter"))->sizes(), splitSizes);
@@ -429,7 +428,7 @@ private Q_SLOTS:
         QSettings().setValue(QStringLiteral("MainWindow/splitters"),
                              QStringList({QStringLiteral("300"), QStringLiteral("wide")}));
         ScriptedQuestions q;
-        auto w = start(q);
+        auto w = start();
         const QList<int> sizes = w->findChild<QSplitter*>(QStringLiteral("pSplitter"))->sizes();
         QCOMPARE(sizes.size(), 2);
         QVERIFY(sizes[0] > 0);
