@@ -4,6 +4,7 @@
 #include "WindowState.h"
 #include "ui_LogWindow.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QScrollBar>
@@ -46,6 +47,15 @@ void LogWidget::restoreAndShow()
 {
     restoreWindowGeometry(this, group);
     show();
+}
+
+void LogWidget::closeEvent(QCloseEvent* event)
+{
+    // Hiding the window would leave a running operation invisible and the window orphaned.
+    QPushButton* cancel = bbox->button(QDialogButtonBox::Cancel);
+    if (cancel && cancel->isEnabled())
+        cancel->click();
+    event->ignore();
 }
 
 void LogWidget::cancelReq()

@@ -41,6 +41,11 @@ public:
     // The log window behind a report that openReport() made, or null for any other report.
     static LogWidget* fromReport(Report* report);
 
+protected:
+    // The window manager's close button: Cancel while the operation runs; afterwards only OK
+    // (or what an operation connected to it) ends the window.
+    void closeEvent(QCloseEvent* event) override;
+
 private Q_SLOTS:
     void cancelReq();
 

@@ -86,6 +86,18 @@ private Q_SLOTS:
         delete log;
     }
 
+    void logCloseButtonCancels()
+    {
+        LogWidget log;
+        log.restoreAndShow();
+        log.close();
+        QVERIFY(log.isVisible());
+        QVERIFY(log.cancelRequested);
+        log.finish(false);
+        log.close(); // finished: only OK ends it
+        QVERIFY(log.isVisible());
+    }
+
     void logWritesOneVariant_data()
     {
         QTest::addColumn<bool>("html");
