@@ -38,6 +38,8 @@ private Q_SLOTS:
     void mouseSelection();
     void formatSize_data();
     void formatSize();
+    void toolTips_data();
+    void toolTips();
     void viewItem_data();
     void viewItem();
     void collectionName_data();
@@ -333,6 +335,16 @@ void TestPanel::locationComboTyping()
     s.combo->setEditText(base + "/nowhere");
     QCOMPARE(s.panel->currentDir(), base + "/two/deep");
 
+    // Re-listing puts the path back into the combo without feeding it to cd again, which would
+    // ask about unsaved changes for a directory that is not being left.
+    ScriptedQuestions q;
+    s.combo->lineEdit()->setText("zz");
+    s.panel->setChanged(true);
+    QTest::keyClick(s.panel, Qt::Key_F2);
+    QCOMPARE(s.combo->currentText(), base + "/two/deep");
+    QVERIFY(q.asked.isEmpty());
+    s.panel->setChanged(false);
+
     // The combo collects the directories visited.
     QVERIFY(s.combo->findText(base + "/one") >= 0);
     QVERIFY(s.combo->findText(base + "/two/deep") >= 0);
@@ -565,6 +577,47 @@ void TestPanel::formatSize()
     QFETCH(quint64, bytes);
     QFETCH(QString, text);
     QCOMPARE(FPanel::formatSize(bytes), text);
+}
+
+void TestPanel::toolTips_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("with pages") << "book.lrf" << 3 << 10 << "Author A\nTitle T\nPage: 3/10";
+    QTest::newRow("no page") << "book.lrf" << 0 << 10 << "Author A\nTitle T";
+    QTest::newRow("no pages") << "book.fb2" << 3 << 0 << "Author A\nTitle T";
+    QTest::newRow("not a book") << "notes.xyz" << 3 << 10 << "";
+}
+
+void TestPanel::toolTips()
+{
+    QFETCH(QString, name);
+    QFETCH(int, page);
+    QFETCH(int, pages);
+    QFETCH(QString, tip);
+
+    QTemporaryDir tmp;
+    makeTree(tmp.path(), {name});
+    PanelRig rig;
+    FPanel& p = *rig.left.panel;
+    QVERIFY(p.cd(tmp.path()));
+    // A cached record is what the panel shows; the file itself is never read again.
+    BookInfo info("Author A", "Title T");
+    info.page = page;
+    info.pages = pages;
+    p.bookCache.insert(p.currentDir() + "/" + name, info);
+    p.setToolTip("stale");
+
+    const QListWidgetItem* item = p.findItems(name, Qt::MatchExactly).value(0);
+    QVERIFY(item);
+    Q_EMIT static_cast<QAbstractItemView&>(p).entered(p.indexFromItem(item));
+    QCOMPARE(p.toolTip(), tip);
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&p, &leave);
+    QVERIFY(p.toolTip().isEmpty());
 }
 
 void TestPanel::viewItem_data()
