@@ -4,7 +4,10 @@
 #include "Questions.h"
 #include "Settings.h"
 
+#include <QList>
 #include <QSettings>
+
+#include <utility>
 
 // Copying the whole store to and from an INI file, and going back to the defaults.
 
@@ -32,12 +35,18 @@ void quirebay::config_export()
                                  QStringLiteral("."), tr("Configuration file (*.ini)"));
     if (file.isEmpty())
         return;
-    const QSettings store;
+    // Read everything first: the chosen file may be the store itself.
+    QList<std::pair<QString, QVariant>> values;
+    {
+        const QSettings store;
+        for (const QString& key : store.allKeys())
+            values.append({key, store.value(key)});
+    }
     QSettings target(file, QSettings::IniFormat);
     // The file holds what the store holds, nothing left from an earlier file of that name.
     target.clear();
-    for (const QString& key : store.allKeys())
-        target.setValue(key, store.value(key));
+    for (const auto& [key, value] : values)
+        target.setValue(key, value);
     target.sync();
 }
 

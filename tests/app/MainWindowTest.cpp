@@ -481,6 +481,24 @@ private Q_SLOTS:
         QCOMPARE(settings().conf_max_files, 100);
     }
 
+    void exportOntoTheStoreKeepsIt()
+    {
+        ScriptedQuestions q;
+        quirebay w;
+        const auto snapshot = [] {
+            const QSettings store;
+            QStringList all;
+            for (const QString& key : store.allKeys())
+                all.append(key + QLatin1Char('=') + store.value(key).toString());
+            return all;
+        };
+        const QStringList before = snapshot();
+        QVERIFY(before.size() > 10);
+        q.fileAnswers = {QSettings().fileName()};
+        action(w, "actionExport")->trigger();
+        QCOMPARE(snapshot(), before);
+    }
+
     void importOneKey()
     {
         ScriptedQuestions q;
