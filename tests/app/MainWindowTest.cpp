@@ -377,6 +377,31 @@ private Q_SLOTS:
         QVERIFY(w->rFPanel->active); // the button took no focus
     }
 
+    void panelKeysPassWidgetShortcuts_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("actionName");
+        QTest::addColumn<bool>("menuFires");
+        QTest::newRow("Ctrl+S") << int(Qt::Key_S) << "actionSaveOrder" << false;
+        QTest::newRow("Ctrl+E") << int(Qt::Key_E) << "actionEnumerate" << false;
+        QTest::newRow("Ctrl+W") << int(Qt::Key_W) << "actionUnEnumerate" << false;
+        QTest::newRow("Ctrl+F3") << int(Qt::Key_F3) << "actionSort" << true;
+    }
+
+    void panelKeysPassWidgetShortcuts()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, actionName);
+        QFETCH(bool, menuFires);
+        ScriptedQuestions q;
+        auto w = start();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->rFPanel->setFocus();
+        QSignalSpy fired(w->findChild<QAction*>(actionName), &QAction::triggered);
+        QTest::keyClick(w->rFPanel, Qt::Key(key), Qt::ControlModifier);
+        QCOMPARE(fired.size(), menuFires ? 1 : 0);
+    }
+
     void about()
     {
         ScriptedQuestions q;
