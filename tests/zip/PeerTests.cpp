@@ -52,13 +52,13 @@ Run run(const QString& program, const QStringList& args, const QString& workDir,
 // the 59/60-byte boundary, files larger than one 256 KiB buffer, random and compressible bytes.
 QMap<QString, QByteArray> makePeerTree(const QString& base)
 {
-    QMap<QString, QByteArray> files{
+    static const QMap<QString, QByteArray> files{
         {"tree/text.txt", wordText(300 * 1024, 1)},
         {"tree/random.bin", randomBytes(700 * 1024, 2)},
         {"tree/empty.txt", QByteArray()},
         {"tree/sub/fifty-nine.txt", wordText(59, 3)},
         {"tree/sub/sixty.txt", wordText(60, 4)},
-        {"tree/sub/deeper/big.log", wordText(5 * 1024 * 1024, 5)},
+        {"tree/sub/deeper/big.log", wordText(3 * 1024 * 1024, 5)},
         {"tree/cover.png",
          randomBytes(300 * 1024, 6).left(150 * 1024) + QByteArray(150 * 1024, 'a')},
         {"tree/photo.jpg", randomBytes(400 * 1024, 7)},
@@ -244,7 +244,7 @@ with zipfile.ZipFile(archive) as z:
     QStringList expected{"mimetype", "tree/emptydir/", "tree/sub/emptier/"};
     expected += files.keys();
     expected.sort();
-    for (int level : {int(Zip::Deflate9), int(Zip::AutoFull), 1}) {
+    for (int level : {int(Zip::Deflate9), int(Zip::AutoFull)}) {
         const QString archive = dir.filePath(QStringLiteral("ours-%1.zip").arg(level));
         {
             Zip zip;

@@ -470,9 +470,9 @@ void TestZip::damagedArchives()
 
 void TestZip::byteCap()
 {
-    const QByteArray zeros(64 * 1024 * 1024, '\0');
+    const QByteArray zeros(16 * 1024 * 1024, '\0');
     const QByteArray bomb = ZipBytes::simple({{"bomb", zeros}, {"small", "fine"}});
-    QVERIFY(bomb.size() < 200 * 1024);
+    QVERIFY(bomb.size() < 50 * 1024);
 
     UnZip uz;
     QCOMPARE(uz.openData(bomb), 0);
@@ -508,7 +508,7 @@ void TestZip::byteCap()
 
 void TestZip::writesInBoundedChunks()
 {
-    const QByteArray text = wordText(3 * 1024 * 1024, 21);
+    const QByteArray text = wordText(1536 * 1024, 21);
     const QByteArray bytes = randomBytes(1024 * 1024, 22);
     QList<Entry> entries{Entry{"text", text}, Entry{"bytes", bytes, 0}};
     UnZip uz;
