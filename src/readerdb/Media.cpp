@@ -45,6 +45,17 @@ QString joinRoot(const QString& root, const QString& path)
     return root + QLatin1Char('/') + path;
 }
 
+// True when node hangs, through its ancestors, from document (not from a removed subtree).
+bool inDocument(QDomNode node, const QDomDocument& document)
+{
+    for (QDomNode parent = node.parentNode(); !parent.isNull(); parent = node.parentNode()) {
+        if (parent.isDocument())
+            return parent == document;
+        node = parent;
+    }
+    return false;
+}
+
 } // namespace
 
 Media::Media(BookCache& bookCache, QList<BookInfo>& dbBooks, QObject* parent)
@@ -380,7 +391,7 @@ std::pair<qint32, bool> Media::findTextId(const QString& path)
             return {0, false};
         const QDomElement& text = it.value();
         // Still in the document, and still naming this path.
-        if (text.parentNode().isNull() || text.tagName() != tag || text.attribute(pathName) != path)
+        if (text.tagName() != tag || text.attribute(pathName) != path || !inDocument(text, doc))
             return {0, false};
         return {text.attribute(QStringLiteral("id")).toInt(), true};
     };

@@ -682,6 +682,16 @@ private slots:
         added.setAttribute(QStringLiteral("id"), 11);
         media.records.insertBefore(added, media.firstText);
         QCOMPARE(media.findTextId(QStringLiteral("new.lrf")), Found(11, true));
+        // A book whose holder left the document is gone with it.
+        QDomElement shelf = media.doc.createElement(QStringLiteral("shelf"));
+        QDomElement moved = media.doc.createElement(QStringLiteral("xs1:text"));
+        moved.setAttribute(QStringLiteral("path"), QStringLiteral("moved.lrf"));
+        moved.setAttribute(QStringLiteral("id"), 13);
+        shelf.appendChild(moved);
+        media.records.appendChild(shelf);
+        QCOMPARE(media.findTextId(QStringLiteral("moved.lrf")), Found(13, true));
+        media.records.removeChild(shelf);
+        QCOMPARE(media.findTextId(QStringLiteral("moved.lrf")), Found(0, false));
 
         // A second element for a known path put before the first one, announced.
         QDomElement second = media.doc.createElement(QStringLiteral("xs1:text"));
