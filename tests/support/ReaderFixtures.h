@@ -2,10 +2,10 @@
 
 // Builders for the reader's database files and for whole reader volumes on disk.
 //
-// The files are written the way the device writes them: media.xml has the "xdbLite" root with
-// the "xs1" prefix declared on it and its books inside <library><records>; cache.xml has the
-// "cache" root with a default namespace and unprefixed element names. Attributes come out in
-// the device's alphabetical order, one element per line.
+// The files have the device's shape: media.xml has the "xdbLite" root with the "xs1" prefix
+// declared on it and its books inside <library><records>; cache.xml has the "cache" root with
+// a default namespace and unprefixed element names. Attributes come out in alphabetical order,
+// one element per line (tests count lines for error messages).
 
 #include <QByteArray>
 #include <QList>
