@@ -56,6 +56,13 @@ public:
         resize(900, 600);
     }
 
+    ~PanelRig() override
+    {
+        // The panels outlive fKeys while the window closes; they must not touch it then.
+        left.panel->fKeys = nullptr;
+        right.panel->fKeys = nullptr;
+    }
+
 private:
     void build(PanelSide& s, QGridLayout* grid, int col)
     {
