@@ -14,18 +14,35 @@
 namespace
 {
 
+// Only regular files are books: opening a FIFO or a device that carries a book's name would
+// wait for a writer or read forever.
+bool isRegularFile(const QString& path)
+{
+    return QFileInfo(path).isFile();
+}
+
 // Reads a whole file, or nothing when it is larger than the cap.
 bool readCapped(const QString& path, qint64 cap, QByteArray* out)
 {
+    if (!isRegularFile(path))
+        return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    if (!file.isSequential() && file.size() > cap) {
-        qCDebug(lcBookInfo) << "Too large to read whole:" << path << file.size();
+    const qint64 size = file.size();
+    if (size > cap) {
+        qCDebug(lcBookInfo) << "Too large to read whole:" << path << size;
         return false;
     }
-    *out = file.read(cap + 1);
-    if (out->size() > cap) {
+    *out = file.read(size);
+    // A file that grows while it is read is followed, but only up to the cap.
+    while (!file.atEnd() && out->size() <= cap) {
+        const QByteArray more = file.read(qMin<qint64>(1024 * 1024, cap + 1 - out->size()));
+        if (more.isEmpty())
+            break;
+        out->append(more);
+    }
+    if (out->size() > cap || out->size() < size) {
         out->clear();
         return false;
     }
@@ -178,6 +195,8 @@ bool readLrfData(const QByteArray& data, const QString& fileName, BookInfo& info
 
 bool readLrfInfo(const QString& path, BookInfo& info)
 {
+    if (!isRegularFile(path))
+        return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
@@ -197,6 +216,8 @@ bool readEpubData(const QByteArray& data, const QString& fileName, BookInfo& inf
 
 bool readEpubInfo(const QString& path, BookInfo& info)
 {
+    if (!isRegularFile(path))
+        return false;
     UnZip zip;
     if (zip.openFile(path) != UnZip::Ok)
         return false;

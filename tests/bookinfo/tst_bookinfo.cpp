@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <limits>
+#include <sys/stat.h>
 
 using namespace BookFixtures;
 
@@ -71,6 +72,7 @@ private Q_SLOTS:
     void epub();
     void hostile_data();
     void hostile();
+    void notBooksToReadWhole();
     void overlappedTags();
     void parseErrorLine();
     void plainBooks_data();
@@ -478,6 +480,32 @@ void TestBookInfo::hostile()
     BookCache cache;
     BookInfo info;
     QVERIFY(!readBookInfo(info, cache, path, bookKindOf(name)));
+    QVERIFY(cache.isEmpty());
+}
+
+// Files that must not be read whole: larger than any book, or not files at all.
+void TestBookInfo::notBooksToReadWhole()
+{
+    const QString huge = m_dir.filePath(QStringLiteral("huge.fb2"));
+    {
+        QFile f(huge);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.write(fb2(QStringLiteral("<book-title>T</book-title>"))));
+        QVERIFY(f.resize(kMaxBookFileBytes + 1)); // sparse: costs no disk
+    }
+    BookCache cache;
+    BookInfo info;
+    QVERIFY(!readBookInfo(info, cache, huge, KindFb2));
+
+    // A FIFO would block the open until a writer came: never opened.
+    for (const char* name : {"pipe.fb2", "pipe.lrf", "pipe.epub"}) {
+        const QByteArray path = QFile::encodeName(m_dir.filePath(QString::fromLatin1(name)));
+        QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        QVERIFY(!readBookInfo(info, cache, QFile::decodeName(path),
+                              bookKindOf(QString::fromLatin1(name))));
+    }
+    QDir(m_dir.path()).mkdir(QStringLiteral("dir.epub"));
+    QVERIFY(!readBookInfo(info, cache, m_dir.filePath(QStringLiteral("dir.epub")), KindEpub));
     QVERIFY(cache.isEmpty());
 }
 

@@ -24,6 +24,7 @@ private Q_SLOTS:
     void titleIsPlainText();
     void cachedBookIsNotReopened();
     void panelSignal();
+    void panelToolTip();
 
 private:
     struct Row {
@@ -174,6 +175,29 @@ void TestInfoFrame::panelSignal()
     QCOMPARE(row(QStringLiteral("author")).value, QStringLiteral("Jules Verne"));
     QVERIFY(panel.bookCache.contains(m_dir.filePath(QStringLiteral("book.epub"))));
     QVERIFY(m_cache.isEmpty());
+}
+
+// The panel's tool tip reads the book under the mouse through the same cache.
+void TestInfoFrame::panelToolTip()
+{
+    writeFile(m_dir.filePath(QStringLiteral("tolstoy.fb2")),
+              fb2Bytes({{QStringLiteral("Лев"), QString(), QStringLiteral("Толстой")}},
+                       QStringLiteral("Война и мир"), "windows-1251"));
+    FPanel panel;
+    QVERIFY(panel.cd(m_dir.path(), true));
+    auto show = [&](const QString& name) {
+        panel.setToolTip(QStringLiteral("stale"));
+        const QListWidgetItem* item = panel.findItems(name, Qt::MatchExactly).value(0);
+        if (!item)
+            return QStringLiteral("no item ") + name;
+        QAbstractItemView& view = panel; // the view's own signal, as the mouse raises it
+        Q_EMIT view.entered(panel.model()->index(panel.row(item), 0));
+        return panel.toolTip();
+    };
+    QCOMPARE(show(QStringLiteral("tolstoy.fb2")), QStringLiteral("Лев Толстой\nВойна и мир"));
+    QCOMPARE(show(QStringLiteral("broken.epub")), QString());
+    QCOMPARE(show(QStringLiteral("pic.jpg")), QString());
+    QVERIFY(panel.bookCache.contains(panel.currentDir() + QStringLiteral("/tolstoy.fb2")));
 }
 
 QUIREBAY_TEST_MAIN(TestInfoFrame)
