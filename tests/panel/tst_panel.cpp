@@ -10,6 +10,16 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+// A window with the main window's exit command.
+class ExitRig : public PanelRig
+{
+    Q_OBJECT
+public:
+    int exits = 0;
+public Q_SLOTS:
+    void confExit() { ++exits; }
+};
+
 class TestPanel : public QObject
 {
     Q_OBJECT
@@ -38,6 +48,7 @@ private Q_SLOTS:
     void mouseSelection();
     void formatSize_data();
     void formatSize();
+    void f10ReachesExitCommand();
     void toolTips_data();
     void toolTips();
     void viewItem_data();
@@ -577,6 +588,19 @@ void TestPanel::formatSize()
     QFETCH(quint64, bytes);
     QFETCH(QString, text);
     QCOMPARE(FPanel::formatSize(bytes), text);
+}
+
+void TestPanel::f10ReachesExitCommand()
+{
+    QTemporaryDir tmp;
+    ExitRig rig;
+    QVERIFY(rig.left.panel->cd(tmp.path()));
+    QTest::keyClick(rig.left.panel, Qt::Key_F10);
+    QCOMPARE(rig.exits, 1);
+
+    // A panel outside such a window ignores the key.
+    FPanel lone;
+    QTest::keyClick(&lone, Qt::Key_F10);
 }
 
 void TestPanel::toolTips_data()
