@@ -6,6 +6,7 @@
 // folder (about 1 GB) and are in the page cache when the reads start: "cold" means that the
 // book cache is empty, not the disk.
 
+#include "BookReaders.h"
 #include "BookWriters.h"
 #include "ReadBookInfo.h"
 
@@ -19,7 +20,10 @@
 namespace
 {
 
-constexpr int kBooks = 1000;
+// QUIREBAY_BENCH_BOOKS overrides the shelf size for quick profiling runs.
+const int kBooks = qEnvironmentVariableIsSet("QUIREBAY_BENCH_BOOKS")
+                       ? qEnvironmentVariableIntValue("QUIREBAY_BENCH_BOOKS")
+                       : 1000;
 constexpr qint64 kBookBytes = 1024 * 1024;
 
 struct Shelf {
@@ -109,6 +113,20 @@ void BM_XmlParserAlone(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * book.size());
 }
 BENCHMARK(BM_XmlParserAlone)->Unit(benchmark::kMillisecond);
+
+// The reader without the file: what the handlers add to the parser.
+void BM_ReadOneBookInMemory(benchmark::State& state)
+{
+    const QByteArray& book = shelf().sample;
+    for (auto _ : state) {
+        BookInfo info;
+        if (!readFb2Data(book, QStringLiteral("sample"), info))
+            state.SkipWithError("sample book did not read");
+        benchmark::DoNotOptimize(info);
+    }
+    state.SetBytesProcessed(state.iterations() * book.size());
+}
+BENCHMARK(BM_ReadOneBookInMemory)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -80,7 +80,7 @@ namespace
 
 constexpr QStringView kTitleInfoPath[] = {u"FictionBook", u"description", u"title-info"};
 
-bool underTitleInfo(const QList<QString>& stack)
+bool underTitleInfo(const ElementStack& stack)
 {
     if (stack.size() < 3)
         return false;
@@ -105,7 +105,7 @@ bool FB2Parser::startDocument()
 bool FB2Parser::startElement(QStringView, QStringView, QStringView qName,
                              const QXmlStreamAttributes&)
 {
-    stack.append(qName.toString());
+    stack.push(qName);
     if (stack.size() == 3)
         m_inTitleInfo = underTitleInfo(stack);
     buffer.clear();
@@ -114,9 +114,9 @@ bool FB2Parser::startElement(QStringView, QStringView, QStringView qName,
 
 bool FB2Parser::endElement(QStringView, QStringView, QStringView qName)
 {
-    if (stack.isEmpty() || stack.last() != qName) {
+    if (stack.isEmpty() || stack.top() != qName) {
         errorText = QStringLiteral("\nTags overlap: element \"%1\" ends where \"%2\" was expected")
-                        .arg(qName.toString(), stack.isEmpty() ? QString() : stack.last());
+                        .arg(qName.toString(), stack.isEmpty() ? QString() : stack.top());
         return false;
     }
     // Matching by depth and names gives the same answer as joining the path with "." and
@@ -135,7 +135,7 @@ bool FB2Parser::endElement(QStringView, QStringView, QStringView qName)
     }
     if (stack.size() == 3)
         m_inTitleInfo = false;
-    stack.removeLast();
+    stack.pop();
     return true;
 }
 
@@ -185,19 +185,14 @@ bool EPUBParser::characters(QStringView text)
 namespace
 {
 
-// Text that a document may deliver per byte it holds. Markup alone can only shrink text, so
-// only the document's own entities can exceed this: a document that expands small
-// declarations into megabytes of text (the "billion laughs" kind) is stopped here, while Qt's
-// per-entity limit stops the nested form early.
-constexpr qint64 kTextPerByte = 4;
-constexpr qint64 kTextAllowance = 64 * 1024;
-
 const QString kConsumerError = QStringLiteral("error triggered by consumer");
 
-// The reader expands a run of entity references into one text block before it reports any of
-// it, so the text budget above cannot stop a document of many references to one large entity.
-// Only short literal entities are accepted: the character aliases (&nbsp; and the like) that a
-// book may declare, each at most a few characters for a reference of three bytes or more.
+// Entities declared by the document are expanded by the reader, which gathers a whole run of
+// references into one text block before it reports any of it: many references to one large
+// entity would take gigabytes before a handler saw a character, and nested ones grow tenfold
+// per level. Only short literal entities are accepted, the character aliases (&nbsp; and the
+// like) that a book may declare: at most a few characters for a reference of three bytes or
+// more, so text never grows much beyond the document's own size.
 constexpr qsizetype kMaxEntityChars = 8;
 
 bool harmlessEntity(const QXmlStreamEntityDeclaration& e)
@@ -239,17 +234,6 @@ bool parseXml(const QByteArray& document, XmlContentHandler& handler, XmlErrorHa
     // Prefixed names count as written; an undeclared prefix is no reason to give up a book.
     reader.setNamespaceProcessing(false);
 
-    const qint64 budget = qint64(document.size()) * kTextPerByte + kTextAllowance;
-    qint64 delivered = 0;
-    auto spend = [&](qint64 n) {
-        delivered += n;
-        if (delivered > budget) {
-            reader.raiseError(QStringLiteral("Entities expand to far more text than the "
-                                             "document holds"));
-            return false;
-        }
-        return true;
-    };
     auto refuse = [&]() {
         const QString why = handler.errorString();
         reader.raiseError(why.isEmpty() ? kConsumerError : why);
@@ -260,30 +244,19 @@ bool parseXml(const QByteArray& document, XmlContentHandler& handler, XmlErrorHa
         refuse();
     while (!reader.hasError() && !reader.atEnd()) {
         switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement: {
-            const QXmlStreamAttributes atts = reader.attributes();
-            qint64 n = 0;
-            for (const QXmlStreamAttribute& a : atts)
-                n += a.value().size();
-            if (!spend(n))
-                break;
+        case QXmlStreamReader::StartElement:
             if (!handler.startElement(reader.namespaceUri(), reader.name(), reader.qualifiedName(),
-                                      atts))
+                                      reader.attributes()))
                 refuse();
             break;
-        }
         case QXmlStreamReader::EndElement:
             if (!handler.endElement(reader.namespaceUri(), reader.name(), reader.qualifiedName()))
                 refuse();
             break;
-        case QXmlStreamReader::Characters: {
-            const QStringView text = reader.text();
-            if (!spend(text.size()))
-                break;
-            if (!handler.characters(text))
+        case QXmlStreamReader::Characters:
+            if (!handler.characters(reader.text()))
                 refuse();
             break;
-        }
         case QXmlStreamReader::ProcessingInstruction:
             if (!handler.processingInstruction(reader.processingInstructionTarget(),
                                                reader.processingInstructionData()))

@@ -95,6 +95,33 @@ private:
     QString m_text;
 };
 
+// The open elements' qualified names, innermost on top. Slots are reused as elements open and
+// close, so the tens of thousands of elements of a book cost no allocation each.
+class ElementStack
+{
+public:
+    void clear() { m_depth = 0; }
+    void push(QStringView name)
+    {
+        if (m_depth == m_names.size())
+            m_names.append(QString());
+        QString& slot = m_names[m_depth++];
+        if (slot != name) {
+            slot.resize(0);
+            slot.append(name);
+        }
+    }
+    void pop() { --m_depth; }
+    bool isEmpty() const { return m_depth == 0; }
+    qsizetype size() const { return m_depth; }
+    const QString& at(qsizetype i) const { return m_names.at(i); }
+    const QString& top() const { return m_names.at(m_depth - 1); }
+
+private:
+    QList<QString> m_names;
+    qsizetype m_depth = 0;
+};
+
 class LRFParser : public XmlContentHandler
 {
 public:
@@ -121,7 +148,7 @@ public:
     bool characters(QStringView text) override;
     QString errorString() const override { return errorText; }
 
-    QList<QString> stack; // qualified names of the open elements, innermost last
+    ElementStack stack;
     QString errorText;
     TextBuffer buffer;
     QString author;
