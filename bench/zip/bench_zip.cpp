@@ -13,6 +13,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <sys/time.h>
+
 #include <cstdio>
 #include <map>
 #include <random>
@@ -110,6 +113,35 @@ void makeTree()
     }
 }
 
+double cpuSeconds(int who)
+{
+    rusage u{};
+    getrusage(who, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds per iteration of this process (ours) or of the finished children (Info-ZIP): on a
+// shared machine they compare the work done better than wall time does.
+struct CpuMeter {
+    benchmark::State& state;
+    int who;
+    const char* key;
+    double start;
+    CpuMeter(benchmark::State& s, int w, const char* k)
+        : state(s), who(w), key(k), start(cpuSeconds(w))
+    {
+    }
+    ~CpuMeter()
+    {
+        const double cpu =
+            (cpuSeconds(who) - start) / double(std::max<int64_t>(1, state.iterations()));
+        state.counters["cpu_s"] = cpu;
+        cpuTimes[key] = cpu;
+    }
+    static inline std::map<std::string, double> cpuTimes;
+};
+
 int runTool(const QString& program, const QStringList& args)
 {
     QProcess p;
@@ -130,6 +162,7 @@ protected:
 
 void BM_WriteOurs(benchmark::State& state)
 {
+    CpuMeter meter(state, RUSAGE_SELF, "BM_WriteOurs");
     for (auto _ : state) {
         Zip zip;
         if (zip.create(path("ours.zip")) != 0 ||
@@ -141,6 +174,7 @@ void BM_WriteOurs(benchmark::State& state)
 
 void BM_WriteInfoZip(benchmark::State& state)
 {
+    CpuMeter meter(state, RUSAGE_CHILDREN, "BM_WriteInfoZip");
     for (auto _ : state) {
         QFile::remove(path("infozip.zip")); // zip would update an existing archive
         if (runTool("zip", {"-9", "-r", "-q", "infozip.zip", "tree"}) != 0)
@@ -151,6 +185,7 @@ void BM_WriteInfoZip(benchmark::State& state)
 
 void BM_ExtractOurs(benchmark::State& state)
 {
+    CpuMeter meter(state, RUSAGE_SELF, "BM_ExtractOurs");
     for (auto _ : state) {
         UnZip uz;
         if (uz.openFile(path("reference.zip")) != 0) {
@@ -169,6 +204,7 @@ void BM_ExtractOurs(benchmark::State& state)
 
 void BM_ExtractInfoZip(benchmark::State& state)
 {
+    CpuMeter meter(state, RUSAGE_CHILDREN, "BM_ExtractInfoZip");
     for (auto _ : state) {
         if (runTool("unzip", {"-p", "reference.zip"}) != 0)
             state.SkipWithError("unzip failed");
@@ -217,14 +253,20 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    auto ratio = [&](const char* ours, const char* theirs) {
+    auto ratio = [&](const char* what, const char* ours, const char* theirs) {
         const auto a = reporter.times.find(ours);
         const auto b = reporter.times.find(theirs);
-        if (a == reporter.times.end() || b == reporter.times.end() || b->second <= 0)
-            return;
-        std::printf("%-18s / %-18s = %.3f\n", ours, theirs, a->second / b->second);
+        if (a != reporter.times.end() && b != reporter.times.end() && b->second > 0)
+            std::printf("%s, wall time: ours / Info-ZIP = %.3f\n", what, a->second / b->second);
+        const auto c =
+            CpuMeter::cpuTimes.find(std::string(ours).substr(0, std::string(ours).find('/')));
+        const auto d =
+            CpuMeter::cpuTimes.find(std::string(theirs).substr(0, std::string(theirs).find('/')));
+        if (c != CpuMeter::cpuTimes.end() && d != CpuMeter::cpuTimes.end() && d->second > 0)
+            std::printf("%s, CPU time:  ours / Info-ZIP = %.3f\n", what, c->second / d->second);
     };
-    ratio("BM_WriteOurs/iterations:2/real_time", "BM_WriteInfoZip/iterations:2/real_time");
-    ratio("BM_ExtractOurs/iterations:5/real_time", "BM_ExtractInfoZip/iterations:5/real_time");
+    ratio("write", "BM_WriteOurs/iterations:2/real_time", "BM_WriteInfoZip/iterations:2/real_time");
+    ratio("extract", "BM_ExtractOurs/iterations:5/real_time",
+          "BM_ExtractInfoZip/iterations:5/real_time");
     return 0;
 }

@@ -270,7 +270,7 @@ int ZipPrivate::addDirectory(const QString& path, const QString& root, int optio
 {
     if (!device || !entries)
         return Zip::NoOpenArchive;
-    const QFileInfo info(path);
+    const QFileInfo info(QDir::cleanPath(path)); // "dir/" must still be named "dir"
     if (!info.exists() || !info.isDir())
         return Zip::FileNotFound;
 

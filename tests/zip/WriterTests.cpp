@@ -262,6 +262,8 @@ void TestZip::addTreeNames_data()
     };
     QTest::newRow("relative") << "T"
                               << "" << 1 << relative;
+    QTest::newRow("path with a trailing slash") << "T/"
+                                                << "" << 1 << relative;
     QTest::newRow("under a root") << "T"
                                   << "books" << 1 << prefixed("books/");
     QTest::newRow("root trimmed") << "T"
