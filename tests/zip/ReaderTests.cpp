@@ -103,6 +103,15 @@ void TestZip::openFailures()
     QFETCH(QByteArray, archive);
     QFETCH(int, expected);
 
+    // Both ways of opening report the early end of the directory on the debug channel.
+    const char* line = expected == UnZip::PartiallyCorrupted
+                           ? "Corrupted zip archive. Some files might be extracted."
+                       : expected == UnZip::Corrupted ? "Corrupted or invalid zip archive"
+                                                      : nullptr;
+    if (line) {
+        QTest::ignoreMessage(QtDebugMsg, line);
+        QTest::ignoreMessage(QtDebugMsg, line);
+    }
     UnZip fromMemory;
     QCOMPARE(fromMemory.openData(archive), expected);
     QVERIFY(!fromMemory.isOpen());
@@ -120,6 +129,7 @@ void TestZip::failedOpenLeavesReaderClosed()
     UnZip uz;
     QCOMPARE(uz.openFile(dir.filePath("missing.zip")), int(UnZip::FileNotFound));
     QCOMPARE(uz.openFile(dir.path()), int(UnZip::OpenFailed)); // a directory does not open
+    QTest::ignoreMessage(QtDebugMsg, "Invalid device.");
     QCOMPARE(uz.openDevice(nullptr), int(UnZip::InvalidDevice));
 
     QCOMPARE(uz.openData(ZipBytes::simple({{"a.txt", "alpha"}})), int(UnZip::Ok));
@@ -133,6 +143,7 @@ void TestZip::failedOpenLeavesReaderClosed()
 
     // A device that cannot be opened is destroyed by the reader.
     QPointer<QFile> unopenable = new QFile(dir.filePath("missing.zip"));
+    QTest::ignoreMessage(QtDebugMsg, "Unable to open device for reading");
     QCOMPARE(uz.openDevice(unopenable), int(UnZip::OpenFailed));
     QVERIFY(unopenable.isNull());
 }
@@ -283,6 +294,8 @@ void TestZip::skipsUnsupportedAndNameless()
     entries[3] = Entry{"last.txt", "four"};
     entries[3].comment = "kept";
     UnZip uz;
+    QTest::ignoreMessage(QtDebugMsg, "Unsupported compression method. Skipping file.");
+    QTest::ignoreMessage(QtDebugMsg, "Skipping file with no name.");
     QCOMPARE(uz.openData(ZipBytes::build(entries)), 0);
     QCOMPARE(uz.entryNames(), QStringList({"first.txt", "last.txt"}));
     int ec = -1;
@@ -345,6 +358,8 @@ void TestZip::encryption()
     QCOMPARE(uz.openData(ZipBytes::build({e})), 0);
     QVERIFY(uz.entryList().at(0).isEncrypted());
     int ec = -1;
+    if (expected != 0)
+        QTest::ignoreMessage(QtDebugMsg, "Unable to decrypt secret.txt");
     const QByteArray data = extracted(uz, "secret.txt", &ec);
     QCOMPARE(ec, expected);
     QCOMPARE(data, expected == 0 ? e.data : QByteArray());
@@ -352,12 +367,11 @@ void TestZip::encryption()
     // An encrypted entry too short to hold its 12-byte header.
     QByteArray archive = ZipBytes::build({e});
     const quint32 cd = ZipBytes::centralDirectoryOffset(archive);
-    const int descriptorSize = descriptor ? 16 : 0;
-    Q_UNUSED(descriptorSize);
     if (!descriptor) {
         ZipBytes::putULong(archive, 18, 5);
         ZipBytes::putULong(archive, cd + 20, 5);
         QCOMPARE(uz.openData(archive), 0);
+        QTest::ignoreMessage(QtDebugMsg, "Unable to decrypt secret.txt");
         extracted(uz, "secret.txt", &ec);
         QCOMPARE(ec, int(UnZip::Corrupted));
     }
@@ -460,6 +474,8 @@ void TestZip::damagedArchives()
 
     UnZip uz;
     QCOMPARE(uz.openData(archive), 0);
+    if (QByteArray(QTest::currentDataTag()) == "local name")
+        QTest::ignoreMessage(QtDebugMsg, "Filename in local header mismatches.");
     int ec = -1;
     const QByteArray data = extracted(uz, "book.fb2", &ec);
     QVERIFY2(expected.contains(ec), qPrintable(QString::number(ec)));
