@@ -385,6 +385,8 @@ int Zip::create(const QString& path)
     if (d->device)
         d->finish();
     auto* file = new QSaveFile(path);
+    // Where no temporary file can be made beside the target, write the target directly.
+    file->setDirectWriteFallback(true);
     if (!file->open(QIODevice::WriteOnly)) {
         qCDebug(lcZip).noquote() << QStringLiteral("Unable to create %1").arg(path);
         delete file;
