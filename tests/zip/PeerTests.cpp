@@ -130,6 +130,7 @@ void TestZip::infoZipWrongPassword()
     REQUIRE_TOOL("zip");
     QTemporaryDir dir;
     const QMap<QString, QByteArray> files = makePeerTree(dir.path());
+    int wrongPasswordResults = 0;
     for (bool toStdout : {false, true}) {
         const QString archive = dir.filePath(toStdout ? "piped.zip" : "file.zip");
         const QStringList args =
@@ -144,11 +145,15 @@ void TestZip::infoZipWrongPassword()
              {QStringLiteral("tree/text.txt"), QStringLiteral("tree/sub/sixty.txt")}) {
             QVERIFY(uz.entryList().at(uz.entryNames().indexOf(name)).isEncrypted());
             QByteArray out;
-            QCOMPARE(uz.extractToMemory(name, &out, UnZip::DefaultMaxBytes),
-                     int(UnZip::WrongPassword));
+            const int result = uz.extractToMemory(name, &out, UnZip::DefaultMaxBytes);
+            // The password check is one byte of a random header, so 1 entry in 256 passes it by
+            // chance; its garbled data must then fail further on, never extract.
+            QVERIFY2(result != 0, qPrintable(name));
             QVERIFY(out.isEmpty());
+            wrongPasswordResults += result == UnZip::WrongPassword;
         }
     }
+    QVERIFY(wrongPasswordResults > 0);
 }
 
 void TestZip::readsPythonZipfile()
