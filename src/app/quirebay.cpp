@@ -220,7 +220,7 @@ void quirebay::restoreAndShow()
     store.endGroup();
     show();
 
-    rFPanel->cd(localDir);
+    showStartDirectory(rFPanel, localDir);
     rFPanel->setActive(false);
 
     bool opened = false;
@@ -229,8 +229,17 @@ void quirebay::restoreAndShow()
         return;
     if (!found)
         questions().information(this, tr("Not found"), tr("Neither eBook nor SD-card found"));
-    lFPanel->cd(eBookDir);
+    showStartDirectory(lFPanel, eBookDir);
     lFPanel->setActive(false);
+}
+
+// A stored directory that is gone, or lies outside a reader whose books directory is missing,
+// would leave the panel listing nothing; its root is the nearest place that still works.
+void quirebay::showStartDirectory(FPanel* panel, const QString& dir)
+{
+    if (panel->cd(dir) || !panel->currentDir().isEmpty())
+        return;
+    panel->cdRoot();
 }
 
 void quirebay::closeEvent(QCloseEvent* event)

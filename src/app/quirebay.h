@@ -73,6 +73,7 @@ private:
     // The panel that has the keyboard focus, or null.
     FPanel* activePanel() const;
     void buildMenus();
+    void showStartDirectory(FPanel* panel, const QString& dir);
 
     Ui::MainWindow* ui;
 };

@@ -153,6 +153,22 @@ private Q_SLOTS:
         }
     }
 
+    // A missing books directory confines the panel to the reader; a stored reader directory
+    // elsewhere must not leave it listing nothing.
+    void startupWithoutBooksDirectoryShowsReaderRoot()
+    {
+        const QString root = volume(QStringLiteral("V"), Volume::Internal);
+        QSettings store;
+        store.setValue(QStringLiteral("Config/root_prs"), QStringLiteral("nowhere"));
+        store.sync();
+        window = std::make_unique<quirebay>();
+
+        window->restoreAndShow();
+        QCOMPARE(titles(), (QStringList{"Directory not found", "Not found"}));
+        QCOMPARE(window->lFPanel->currentDir(), root);
+        QVERIFY(window->lFPanel->count() > 0);
+    }
+
     void umount_data()
     {
         QTest::addColumn<QString>("failing"); // "Unmount" refused, "unlisted": no mount point
