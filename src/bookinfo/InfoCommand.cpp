@@ -56,16 +56,6 @@ QString field(const QString& text)
 
 } // namespace
 
-QString infoUsage()
-{
-    return QStringLiteral(
-        "--info FILE...  print the book information of each FILE and exit: one line per file,\n"
-        "                tab-separated: path, kind, author, title, date (UTC), size in bytes;\n"
-        "                tabs, line breaks and backslashes in a field are written as \\t, \\n,\n"
-        "                \\r, \\\\. Files that cannot be read are named on standard error and\n"
-        "                make the exit status 1.");
-}
-
 int runInfo(const QStringList& files, QTextStream& out, QTextStream& err)
 {
     if (files.isEmpty()) {

@@ -13,6 +13,3 @@
 // A file that could not be read gets one line on `err` ("quirebay: FILE: ...") and no line on
 // `out`. Result: 0 when every file was read, 1 when any was not, 2 when no file was named.
 int runInfo(const QStringList& files, QTextStream& out, QTextStream& err);
-
-// The usage text of --info, for --help.
-QString infoUsage();

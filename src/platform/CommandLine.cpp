@@ -41,11 +41,18 @@ CommandLineResult parseCommandLine(const QStringList& arguments)
            "reader. May be given several times."),
         QStringLiteral("DIR"));
     parser.addOption(volume);
-    const QCommandLineOption demo(QStringLiteral("demo"), tr("Start in demonstration mode."));
+    const QCommandLineOption demo(
+        QStringLiteral("demo"),
+        tr("Start on a sample reader (internal memory and SD card), created once in the data "
+           "directory."));
     parser.addOption(demo);
     const QCommandLineOption info(QStringLiteral("info"),
-                                  tr("Print what is known of each FILE (author, title, kind, "
-                                     "size) and exit."));
+                                  tr("Print the book information of each FILE and exit: one "
+                                     "tab-separated line per file with path, kind, author, "
+                                     "title, date (UTC) and size in bytes; tabs, line breaks "
+                                     "and backslashes in a field are written as \\t, \\n, "
+                                     "\\r and \\\\. Exit status 1 when a file could not be "
+                                     "read."));
     parser.addOption(info);
     parser.addPositionalArgument(QStringLiteral("FILE"), tr("Book files for --info."),
                                  QStringLiteral("[FILE...]"));
