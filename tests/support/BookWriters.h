@@ -5,8 +5,7 @@
 #include <QString>
 #include <utility>
 
-// Builders of small but complete book files, in memory: sample books for a demonstration
-// reader and fixtures for tests. Everything they write is read back by the metadata readers.
+// Builders of small but complete book files, in memory, for tests and benchmarks. Everything they write is read back by the metadata readers.
 
 struct Fb2Author {
     QString first;
