@@ -169,7 +169,6 @@ void FPanel::unmountReset(const QString& systemRoot)
 
 bool FPanel::updateColl()
 {
-    if (!media || !media->loaded)
-        return false;
+    // Runs only on a loaded database; the collection update itself is not built yet.
     return false;
 }
