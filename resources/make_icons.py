@@ -352,8 +352,8 @@ def icon_bookshelf(c):
 
 
 def icon_books(c):
-    specs = [(20.5, 3, 28, "#3ca046"), (12.5, 5, 29, "#2f6fc4"), (4.5, 2, 27, "#d0362b")]
-    for y, x0, x1, col in specs:
+    stripes = [(20.5, 3, 28, "#3ca046"), (12.5, 5, 29, "#2f6fc4"), (4.5, 2, 27, "#d0362b")]
+    for y, x0, x1, col in stripes:
         c.fill(rect(x0, y, x1, y + 7.5, 1.2), hexcolor("#2a2a2a"))
         c.fill(rect(x0 + 1.2, y + 1.2, x1 - 1.2, y + 6.3, 0.6), hexcolor(col))
         c.fill(rect(x1 - 6, y + 2, x1 - 1.2, y + 5.5), hexcolor("#f4efe0"))
