@@ -1,5 +1,7 @@
 #include "BookFixtures.h"
 
+#include "LittleEndian.h"
+
 #include <QFile>
 #include <QtEndian>
 
@@ -10,20 +12,6 @@ namespace BookFixtures
 
 namespace
 {
-
-void put16(QByteArray& out, quint16 v)
-{
-    char b[2];
-    qToLittleEndian(v, b);
-    out.append(b, 2);
-}
-
-void put32(QByteArray& out, quint32 v)
-{
-    char b[4];
-    qToLittleEndian(v, b);
-    out.append(b, 4);
-}
 
 // Raw deflate of `chunk` ending on a full flush: the compressor's state is reset there, so the
 // same bytes may be repeated to stand for the chunk repeated.

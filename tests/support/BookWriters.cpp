@@ -1,6 +1,7 @@
 #include "BookWriters.h"
 
 #include "BookReaders.h"
+#include "LittleEndian.h"
 
 #include <QStringEncoder>
 #include <QStringList>
@@ -14,20 +15,6 @@ namespace
 QString esc(const QString& text)
 {
     return text.toHtmlEscaped();
-}
-
-void put16(QByteArray& out, quint16 v)
-{
-    char b[2];
-    qToLittleEndian(v, b);
-    out.append(b, 2);
-}
-
-void put32(QByteArray& out, quint32 v)
-{
-    char b[4];
-    qToLittleEndian(v, b);
-    out.append(b, 4);
 }
 
 QByteArray rawDeflate(const QByteArray& data)
