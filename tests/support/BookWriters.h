@@ -5,7 +5,8 @@
 #include <QString>
 #include <utility>
 
-// Builders of small but complete book files, in memory, for tests and benchmarks. Everything they write is read back by the metadata readers.
+// Builders of small but complete book files, in memory, for tests and benchmarks. Everything they
+// write is read back by the metadata readers.
 
 struct Fb2Author {
     QString first;
