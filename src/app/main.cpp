@@ -1,7 +1,8 @@
 #include "CommandLine.h"
+#include "Demo.h"
+#include "InfoCommand.h"
 #include "LogWidget.h"
 #include "QtQuestions.h"
-#include "StartupHooks.h"
 #include "Volumes.h"
 #include "WindowState.h"
 #include "quirebay.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTextStream>
 #include <QTranslator>
 
 #include <memory>
@@ -49,7 +51,9 @@ int main(int argc, char** argv)
         const int code = applyCommandLine(options);
         if (code >= 0)
             return code;
-        return runInfoMode(options.files);
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return runInfo(options.files, out, err);
     }
 
     QApplication app(argc, argv);
@@ -58,7 +62,7 @@ int main(int argc, char** argv)
     if (const int code = applyCommandLine(options); code >= 0)
         return code;
     if (options.demo) {
-        for (const QString& volume : demoVolumes())
+        for (const QString& volume : prepareDemoVolumes())
             addExtraVolume(volume);
     }
 
