@@ -302,110 +302,92 @@ void quirebay::about()
 
 void quirebay::setSelection()
 {
-    if (FPanel* panel = activePanel())
-        panel->askSelect();
+    withActivePanel(&FPanel::askSelect);
 }
 
 void quirebay::clearSelection()
 {
-    if (FPanel* panel = activePanel())
-        panel->askUnselect();
+    withActivePanel(&FPanel::askUnselect);
 }
 
 void quirebay::moveUp()
 {
-    if (FPanel* panel = activePanel())
-        panel->moveUp();
+    withActivePanel(&FPanel::moveUp);
 }
 
 void quirebay::moveDown()
 {
-    if (FPanel* panel = activePanel())
-        panel->moveDown();
+    withActivePanel(&FPanel::moveDown);
 }
 
 void quirebay::saveOrder()
 {
-    if (FPanel* panel = activePanel())
-        panel->saveOrder();
+    withActivePanel(&FPanel::saveOrder);
 }
 
 void quirebay::enumerate()
 {
-    if (FPanel* panel = activePanel())
-        panel->enumerate();
+    withActivePanel(&FPanel::enumerate);
 }
 
 void quirebay::unEnumerate()
 {
-    if (FPanel* panel = activePanel())
-        panel->unEnumerate();
+    withActivePanel(&FPanel::unEnumerate);
 }
 
 void quirebay::sort()
 {
-    if (FPanel* panel = activePanel())
-        panel->sort();
+    withActivePanel(&FPanel::sort);
 }
 
 void quirebay::bsort()
 {
-    if (FPanel* panel = activePanel())
-        panel->bsort();
+    withActivePanel(&FPanel::bsort);
 }
 
 void quirebay::asort()
 {
-    if (FPanel* panel = activePanel())
-        panel->asort();
+    withActivePanel(&FPanel::asort);
 }
 
 void quirebay::F2()
 {
-    if (FPanel* panel = activePanel())
-        panel->refresh();
+    withActivePanel(&FPanel::refresh);
 }
 
 void quirebay::F3()
 {
-    if (FPanel* panel = activePanel())
-        panel->viewItem();
+    withActivePanel(&FPanel::viewItem);
 }
 
 void quirebay::F4()
 {
-    if (FPanel* panel = activePanel())
-        panel->renameItem();
+    withActivePanel(&FPanel::renameItem);
 }
 
 void quirebay::F5()
 {
-    if (FPanel* panel = activePanel())
-        panel->copyItems(false, false);
+    withActivePanel([](FPanel& panel) { panel.copyItems(false, false); });
 }
 
 void quirebay::F6()
 {
-    if (FPanel* panel = activePanel())
-        panel->copyItems(true, false);
+    withActivePanel([](FPanel& panel) { panel.copyItems(true, false); });
 }
 
 void quirebay::F7()
 {
-    if (FPanel* panel = activePanel())
-        panel->makeDir();
+    withActivePanel(&FPanel::makeDir);
 }
 
 void quirebay::F8()
 {
-    if (FPanel* panel = activePanel())
-        panel->deleteItems();
+    withActivePanel(&FPanel::deleteItems);
 }
 
 void quirebay::F9()
 {
-    if (FPanel* panel = activePanel())
-        panel->copyItems(false, true);
+    withActivePanel([](FPanel& panel) { panel.copyItems(false, true); });
 }
 
 void quirebay::F10()

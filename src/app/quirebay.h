@@ -3,6 +3,8 @@
 #include <QList>
 #include <QMainWindow>
 
+#include <functional>
+
 class FPanel;
 class Info;
 class QAction;
@@ -72,6 +74,12 @@ protected:
 private:
     // The panel that has the keyboard focus, or null.
     FPanel* activePanel() const;
+    // Panel commands go to the active panel; with neither panel active they do nothing.
+    template <typename Command> void withActivePanel(Command command)
+    {
+        if (FPanel* panel = activePanel())
+            std::invoke(command, *panel);
+    }
     void buildMenus();
     void showStartDirectory(FPanel* panel, const QString& dir);
 
