@@ -2,12 +2,11 @@
 
 #include "BookReaders.h"
 #include "LittleEndian.h"
+#include "ZipBytes.h"
 
 #include <QStringEncoder>
 #include <QStringList>
 #include <QtEndian>
-
-#include <zlib.h>
 
 namespace
 {
@@ -15,22 +14,6 @@ namespace
 QString esc(const QString& text)
 {
     return text.toHtmlEscaped();
-}
-
-QByteArray rawDeflate(const QByteArray& data)
-{
-    z_stream s{};
-    if (deflateInit2(&s, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return QByteArray();
-    QByteArray out(qsizetype(deflateBound(&s, uLong(data.size()))), Qt::Uninitialized);
-    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-    s.avail_in = uInt(data.size());
-    s.next_out = reinterpret_cast<Bytef*>(out.data());
-    s.avail_out = uInt(out.size());
-    deflate(&s, Z_FINISH);
-    out.truncate(qsizetype(s.total_out));
-    deflateEnd(&s);
-    return out;
 }
 
 } // namespace
@@ -135,62 +118,10 @@ QByteArray lrfFileBytes(const QByteArray& infoBlock, quint16 version)
 
 QByteArray zipBytes(const QList<ZipEntryData>& entries)
 {
-    QByteArray out;
-    QByteArray directory;
-    for (const ZipEntryData& e : entries) {
-        const QByteArray name = e.name.toLatin1();
-        const QByteArray data = e.deflate ? rawDeflate(e.data) : e.data;
-        const quint32 crc = quint32(
-            crc32(0, reinterpret_cast<const Bytef*>(e.data.constData()), uInt(e.data.size())));
-        const quint32 offset = quint32(out.size());
-        const quint16 method = e.deflate ? 8 : 0;
-        const quint16 time = 0x6000; // 12:00:00
-        const quint16 date = 0x3821; // 2008-01-01
-
-        put32(out, 0x04034b50);
-        put16(out, 20);
-        put16(out, 0);
-        put16(out, method);
-        put16(out, time);
-        put16(out, date);
-        put32(out, crc);
-        put32(out, quint32(data.size()));
-        put32(out, quint32(e.data.size()));
-        put16(out, quint16(name.size()));
-        put16(out, 0);
-        out += name;
-        out += data;
-
-        put32(directory, 0x02014b50);
-        put16(directory, 20);
-        put16(directory, 20);
-        put16(directory, 0);
-        put16(directory, method);
-        put16(directory, time);
-        put16(directory, date);
-        put32(directory, crc);
-        put32(directory, quint32(data.size()));
-        put32(directory, quint32(e.data.size()));
-        put16(directory, quint16(name.size()));
-        put16(directory, 0); // extra
-        put16(directory, 0); // comment
-        put16(directory, 0); // disk
-        put16(directory, 0); // internal attributes
-        put32(directory, 0); // external attributes
-        put32(directory, offset);
-        directory += name;
-    }
-    const quint32 dirOffset = quint32(out.size());
-    out += directory;
-    put32(out, 0x06054b50);
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, quint16(entries.size()));
-    put16(out, quint16(entries.size()));
-    put32(out, quint32(directory.size()));
-    put32(out, dirOffset);
-    put16(out, 0);
-    return out;
+    QList<ZipBytes::Entry> zipEntries;
+    for (const ZipEntryData& e : entries)
+        zipEntries.append(ZipBytes::Entry(e.name.toLatin1(), e.data, e.deflate ? 8 : 0));
+    return ZipBytes::build(zipEntries);
 }
 
 QByteArray containerXml(const QStringList& rootFiles)
