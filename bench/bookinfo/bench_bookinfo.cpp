@@ -6,9 +6,9 @@
 // folder (about 1 GB) and are in the page cache when the reads start: "cold" means that the
 // book cache is empty, not the disk.
 
-#include "BookReaders.h"
-#include "BookWriters.h"
-#include "ReadBookInfo.h"
+#include "bookinfo/BookReaders.h"
+#include "bookinfo/ReadBookInfo.h"
+#include "support/BookWriters.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "FPanel.h"
-#include "OrderFiles.h"
-#include "PanelListing.h"
-#include "Settings.h"
+#include "fileops/OrderFiles.h"
+#include "fileops/PanelListing.h"
+#include "panel/FPanel.h"
+#include "settings/Settings.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 // Loading a large reader database: readMediaXml (parse, checks, book cache and list fill).
 // Target: 20,000 books with 500 playlists in under a second, and linear growth.
 
-#include "Media.h"
-#include "ReaderFixtures.h"
+#include "readerdb/Media.h"
+#include "support/ReaderFixtures.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

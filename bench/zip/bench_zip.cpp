@@ -1,8 +1,8 @@
 // Our writer and reader against Info-ZIP on the same 64 MiB tree of mixed files, in one run.
 // Prints the ratio ours / Info-ZIP for writing (level 9 against zip -9 -r) and for extracting
 // every entry (against unzip -p into /dev/null).
-#include "UnZip.h"
-#include "Zip.h"
+#include "zip/UnZip.h"
+#include "zip/Zip.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,8 +2,8 @@
 // panel would reach it. A reader may refuse anything but must never crash, hang, take unbounded
 // memory, or touch the record when it refuses.
 
-#include "BookParsers.h"
-#include "BookReaders.h"
+#include "bookinfo/BookParsers.h"
+#include "bookinfo/BookReaders.h"
 
 #include <QByteArray>
 #include <QLoggingCategory>

@@ -1,6 +1,6 @@
 // Loads arbitrary bytes as media.xml and as cache.xml, then uses what a load leaves behind.
 
-#include "Media.h"
+#include "readerdb/Media.h"
 
 #include <QByteArray>
 #include <QDomNodeList>

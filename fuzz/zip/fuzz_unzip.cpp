@@ -1,6 +1,6 @@
 // Opens an archive from memory, lists it and extracts every entry, as the book readers do with
 // zipped FB2 and EPUB files from strangers.
-#include "UnZip.h"
+#include "zip/UnZip.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -1,4 +1,4 @@
-#include "quirebay.h"
+#include "app/quirebay.h"
 
 // The configuration dialog is not part of this build yet.
 void quirebay::config() {}

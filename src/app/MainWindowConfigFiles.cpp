@@ -1,8 +1,8 @@
-#include "quirebay.h"
+#include "app/quirebay.h"
 
-#include "FPanel.h"
-#include "Questions.h"
-#include "Settings.h"
+#include "common/Questions.h"
+#include "panel/FPanel.h"
+#include "settings/Settings.h"
 
 #include <QList>
 #include <QSettings>

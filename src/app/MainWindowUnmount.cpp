@@ -1,8 +1,8 @@
-#include "Eject.h"
-#include "FPanel.h"
-#include "Questions.h"
-#include "Volumes.h"
-#include "quirebay.h"
+#include "app/quirebay.h"
+#include "common/Questions.h"
+#include "panel/FPanel.h"
+#include "platform/Eject.h"
+#include "platform/Volumes.h"
 
 // A volume root is no drive letter: the panel goes home, and since the home directory is not a
 // volume of its own, its navigation is confined to the whole file system tree.

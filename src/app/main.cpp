@@ -1,11 +1,11 @@
-#include "CommandLine.h"
-#include "Demo.h"
-#include "InfoCommand.h"
-#include "LogWidget.h"
-#include "QtQuestions.h"
-#include "Volumes.h"
-#include "WindowState.h"
-#include "quirebay.h"
+#include "app/quirebay.h"
+#include "bookinfo/InfoCommand.h"
+#include "dialogs/LogWidget.h"
+#include "dialogs/QtQuestions.h"
+#include "dialogs/WindowState.h"
+#include "platform/CommandLine.h"
+#include "platform/Volumes.h"
+#include "readerdb/Demo.h"
 
 #include <QApplication>
 #include <QCoreApplication>

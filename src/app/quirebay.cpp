@@ -1,11 +1,11 @@
-#include "quirebay.h"
+#include "app/quirebay.h"
 
-#include "FPanel.h"
-#include "Info.h"
-#include "NameEdit.h"
-#include "Questions.h"
-#include "Settings.h"
-#include "WindowState.h"
+#include "common/Questions.h"
+#include "dialogs/Info.h"
+#include "dialogs/WindowState.h"
+#include "panel/FPanel.h"
+#include "panel/NameEdit.h"
+#include "settings/Settings.h"
 #include "ui_quirebay.h"
 
 #include <QAction>

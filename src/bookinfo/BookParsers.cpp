@@ -1,6 +1,6 @@
-#include "BookParsers.h"
+#include "bookinfo/BookParsers.h"
 
-#include "BookInfoLog.h"
+#include "bookinfo/BookInfoLog.h"
 
 #include <QStringConverter>
 #include <QStringDecoder>

@@ -1,8 +1,8 @@
-#include "BookReaders.h"
+#include "bookinfo/BookReaders.h"
 
-#include "BookInfoLog.h"
-#include "BookParsers.h"
-#include "UnZip.h"
+#include "bookinfo/BookInfoLog.h"
+#include "bookinfo/BookParsers.h"
+#include "zip/UnZip.h"
 
 #include <QBuffer>
 #include <QFile>

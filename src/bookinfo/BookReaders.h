@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BookInfo.h"
+#include "bookinfo/BookInfo.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "InfoCommand.h"
+#include "bookinfo/InfoCommand.h"
 
-#include "ReadBookInfo.h"
+#include "bookinfo/ReadBookInfo.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

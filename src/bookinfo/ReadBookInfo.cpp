@@ -1,6 +1,6 @@
-#include "ReadBookInfo.h"
+#include "bookinfo/ReadBookInfo.h"
 
-#include "BookReaders.h"
+#include "bookinfo/BookReaders.h"
 
 #include <QFileInfo>
 #include <QLocale>

@@ -1,5 +1,5 @@
-#include "Questions.h"
-#include "Report.h"
+#include "common/Questions.h"
+#include "common/Report.h"
 
 #include <QtGlobal>
 

@@ -1,13 +1,14 @@
-#include "FPanel.h"
+#include "panel/FPanel.h"
 
-#include "NameEdit.h"
-#include "OrderFiles.h"
-#include "PanelListing.h"
-#include "PanelLog.h"
-#include "Questions.h"
-#include "ReadBookInfo.h"
-#include "Settings.h"
-#include "Volumes.h"
+#include "bookinfo/ReadBookInfo.h"
+#include "common/Questions.h"
+#include "fileops/OrderFiles.h"
+#include "fileops/PanelListing.h"
+#include "panel/NameEdit.h"
+#include "panel/PanelLog.h"
+#include "platform/Volumes.h"
+#include "readerdb/Media.h"
+#include "settings/Settings.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -81,6 +82,9 @@ FPanel::FPanel(QWidget* parent) : QListWidget(parent)
 
 FPanel::~FPanel()
 {
+    // Media refers to the book cache and list of PanelState, which go before QObject's children.
+    delete media;
+    media = nullptr;
     delete panelDir;
 }
 
@@ -394,7 +398,7 @@ void FPanel::newCurent(QListWidgetItem* curr, QListWidgetItem* prev)
                       s.sel_fg_color, s.sel_bg_color);
     }
     if (curr)
-        Q_EMIT infoReq(this, currentPath, curr->text());
+        Q_EMIT infoReq(&bookCache, currentPath, curr->text());
 }
 
 void FPanel::entered(const QModelIndex& ind)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "BookInfo.h"
+#include "bookinfo/BookInfo.h"
+#include "fileops/PanelState.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,7 +18,6 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class LogWidget;
-class Media;
 class NameEdit;
 
 // One entry of a panel listing.
@@ -40,29 +40,19 @@ inline FPanelItem* asEntry(QListWidgetItem* item)
 
 // One of the two file panels: a directory listing in book order with its own cursor, selection
 // and colours, and the companion widgets around it. In reader mode it owns the volume's Media.
-class FPanel : public QListWidget
+class FPanel : public QListWidget, public PanelState
 {
     Q_OBJECT
 public:
-    enum Mode { PRS505 = 0, SD = 1, Filesystem = 2 };
-
     explicit FPanel(QWidget* parent = nullptr);
     ~FPanel() override;
 
-    BookCache bookCache;
-    QList<BookInfo> dbBooks;
     QAction* umountAction = nullptr;
     QAction* scanAction = nullptr;
     QAction* findAction = nullptr;
-    Media* media = nullptr;
     FPanel* otherPanel = nullptr;
     bool active = false;
     QDir* panelDir = nullptr;
-    QString rootPath;
-    QString mediaFile;
-    QString currentPath;
-    QString lastPattern;
-    QSet<QString> selected;
     const QColor* fgColor = nullptr;
     const QColor* bgColor = nullptr;
     const QColor* selFgColor = nullptr;
@@ -75,13 +65,8 @@ public:
     QPushButton* revertButton = nullptr;
     QLabel* nameLabel = nullptr;
     NameEdit* nameEdit = nullptr;
-    bool orderChanged = false;
     QListWidgetItem* editingItem = nullptr;
     QString editingName;
-    qint32 fileAnswer = 0;
-    qint32 dirFileAnswer = 0;
-    qint32 dirAnswer = 0;
-    qint32 mode = Filesystem;
     LogWidget* sortLog = nullptr;
     QList<QPushButton*>* fKeys = nullptr;
     int towardKey = 0;
@@ -131,7 +116,7 @@ public:
     void unmountReset(const QString& systemRoot);
 
 Q_SIGNALS:
-    void infoReq(FPanel* panel, const QString& dirname, const QString& fname);
+    void infoReq(BookCache* cache, const QString& dirname, const QString& fname);
 
 public Q_SLOTS:
     bool findDevice(bool* ok);

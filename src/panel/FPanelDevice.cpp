@@ -1,8 +1,8 @@
-#include "DeviceSelect.h"
-#include "FPanel.h"
-#include "Media.h"
-#include "Questions.h"
-#include "Settings.h"
+#include "common/Questions.h"
+#include "dialogs/DeviceSelect.h"
+#include "panel/FPanel.h"
+#include "readerdb/Media.h"
+#include "settings/Settings.h"
 
 #include <QAction>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "FPanel.h"
+#include "panel/FPanel.h"
 
 // Copy, move, delete and make directory: not built yet.
 

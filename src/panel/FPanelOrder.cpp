@@ -1,4 +1,4 @@
-#include "FPanel.h"
+#include "panel/FPanel.h"
 
 // Book order commands and in-place rename: not built yet.
 

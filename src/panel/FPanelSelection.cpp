@@ -1,6 +1,6 @@
-#include "FPanel.h"
+#include "panel/FPanel.h"
 
-#include "Settings.h"
+#include "settings/Settings.h"
 
 // Pattern selection dialogs: not built yet.
 

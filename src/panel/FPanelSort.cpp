@@ -1,4 +1,4 @@
-#include "FPanel.h"
+#include "panel/FPanel.h"
 
 // Sorting of collections: not built yet.
 

@@ -1,4 +1,4 @@
-#include "NameEdit.h"
+#include "panel/NameEdit.h"
 
 #include <QKeyEvent>
 

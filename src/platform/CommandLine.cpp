@@ -1,6 +1,6 @@
-#include "CommandLine.h"
+#include "platform/CommandLine.h"
 
-#include "Volumes.h"
+#include "platform/Volumes.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "Eject.h"
+#include "platform/Eject.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>

@@ -1,4 +1,4 @@
-#include "Demo.h"
+#include "readerdb/Demo.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,6 +1,6 @@
-#include "Media.h"
+#include "readerdb/Media.h"
 
-#include "ReaderDbLog.h"
+#include "readerdb/ReaderDbLog.h"
 
 #include <QCoreApplication>
 #include <QDomNodeList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BookInfo.h"
-#include "IdList.h"
+#include "bookinfo/BookInfo.h"
+#include "readerdb/IdList.h"
 
 #include <QByteArray>
 #include <QDomDocument>

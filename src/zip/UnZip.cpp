@@ -1,7 +1,7 @@
-#include "UnZip.h"
+#include "zip/UnZip.h"
 
-#include "ZipFormat.h"
-#include "ZipLog.h"
+#include "zip/ZipFormat.h"
+#include "zip/ZipLog.h"
 
 #include <QBuffer>
 #include <QByteArray>

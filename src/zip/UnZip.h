@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ArchiveEntry.h"
+#include "zip/ArchiveEntry.h"
 
 #include <QCoreApplication>
 #include <QList>

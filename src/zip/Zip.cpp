@@ -1,8 +1,8 @@
-#include "Zip.h"
+#include "zip/Zip.h"
 
-#include "ArchiveEntry.h"
-#include "ZipFormat.h"
-#include "ZipLog.h"
+#include "zip/ArchiveEntry.h"
+#include "zip/ZipFormat.h"
+#include "zip/ZipLog.h"
 
 #include <QDateTime>
 #include <QDir>

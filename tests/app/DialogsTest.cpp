@@ -1,9 +1,9 @@
-#include "Confirm.h"
-#include "DeviceSelect.h"
-#include "LogWidget.h"
-#include "QtQuestions.h"
-#include "Settings.h"
-#include "TestMain.h"
+#include "dialogs/Confirm.h"
+#include "dialogs/DeviceSelect.h"
+#include "dialogs/LogWidget.h"
+#include "dialogs/QtQuestions.h"
+#include "settings/Settings.h"
+#include "support/TestMain.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

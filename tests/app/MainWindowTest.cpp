@@ -1,9 +1,9 @@
-#include "FPanel.h"
-#include "NameEdit.h"
-#include "ScriptedQuestions.h"
-#include "Settings.h"
-#include "TestMain.h"
-#include "quirebay.h"
+#include "app/quirebay.h"
+#include "panel/FPanel.h"
+#include "panel/NameEdit.h"
+#include "settings/Settings.h"
+#include "support/ScriptedQuestions.h"
+#include "support/TestMain.h"
 
 #include <QAction>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "BookFixtures.h"
-#include "BookParsers.h"
-#include "BookReaders.h"
-#include "BookWriters.h"
-#include "InfoCommand.h"
-#include "ReadBookInfo.h"
-#include "TestMain.h"
+#include "bookinfo/BookParsers.h"
+#include "bookinfo/BookReaders.h"
+#include "bookinfo/InfoCommand.h"
+#include "bookinfo/ReadBookInfo.h"
+#include "support/BookFixtures.h"
+#include "support/BookWriters.h"
+#include "support/TestMain.h"
 
 #include <QStringEncoder>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
-#include "BookFixtures.h"
-#include "BookWriters.h"
-#include "FPanel.h"
-#include "Info.h"
-#include "TestMain.h"
+#include "dialogs/Info.h"
+#include "panel/FPanel.h"
+#include "support/BookFixtures.h"
+#include "support/BookWriters.h"
+#include "support/TestMain.h"
 
 #include <QLabel>
 #include <QTemporaryDir>
@@ -171,7 +171,7 @@ void TestInfoFrame::panelSignal()
 {
     FPanel panel;
     QObject::connect(&panel, &FPanel::infoReq, m_info, &Info::infoReq);
-    Q_EMIT panel.infoReq(&panel, m_dir.path(), QStringLiteral("book.epub"));
+    Q_EMIT panel.infoReq(&panel.bookCache, m_dir.path(), QStringLiteral("book.epub"));
     QCOMPARE(row(QStringLiteral("author")).value, QStringLiteral("Jules Verne"));
     QVERIFY(panel.bookCache.contains(m_dir.filePath(QStringLiteral("book.epub"))));
     QVERIFY(m_cache.isEmpty());

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FPanel.h"
-#include "NameEdit.h"
+#include "panel/FPanel.h"
+#include "panel/NameEdit.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,11 +1,11 @@
-#include "FPanel.h"
-#include "NameEdit.h"
-#include "OrderFiles.h"
-#include "PanelListing.h"
 #include "PanelRig.h"
-#include "ScriptedQuestions.h"
-#include "Settings.h"
-#include "TestMain.h"
+#include "fileops/OrderFiles.h"
+#include "fileops/PanelListing.h"
+#include "panel/FPanel.h"
+#include "panel/NameEdit.h"
+#include "settings/Settings.h"
+#include "support/ScriptedQuestions.h"
+#include "support/TestMain.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

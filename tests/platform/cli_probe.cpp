@@ -1,5 +1,5 @@
-#include "CommandLine.h"
-#include "Volumes.h"
+#include "platform/CommandLine.h"
+#include "platform/Volumes.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
-#include "Eject.h"
-#include "TestMain.h"
-#include "dbus/PrivateBus.h"
-#include "dbus/UDisksStandIn.h"
+#include "platform/Eject.h"
+#include "support/TestMain.h"
+#include "support/dbus/PrivateBus.h"
+#include "support/dbus/UDisksStandIn.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

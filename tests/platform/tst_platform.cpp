@@ -1,6 +1,6 @@
-#include "CommandLine.h"
-#include "TestMain.h"
-#include "Volumes.h"
+#include "platform/CommandLine.h"
+#include "platform/Volumes.h"
+#include "support/TestMain.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,6 +1,6 @@
-#include "Media.h"
-#include "ReaderFixtures.h"
-#include "TestMain.h"
+#include "readerdb/Media.h"
+#include "support/ReaderFixtures.h"
+#include "support/TestMain.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>

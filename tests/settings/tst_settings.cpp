@@ -1,5 +1,5 @@
-#include "Settings.h"
-#include "TestMain.h"
+#include "settings/Settings.h"
+#include "support/TestMain.h"
 
 #include <QFile>
 #include <QSettings>

@@ -1,6 +1,6 @@
-#include "BookFixtures.h"
+#include "support/BookFixtures.h"
 
-#include "LittleEndian.h"
+#include "support/LittleEndian.h"
 
 #include <QFile>
 #include <QtEndian>

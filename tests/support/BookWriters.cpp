@@ -1,8 +1,8 @@
-#include "BookWriters.h"
+#include "support/BookWriters.h"
 
-#include "BookReaders.h"
-#include "LittleEndian.h"
-#include "ZipBytes.h"
+#include "bookinfo/BookReaders.h"
+#include "support/LittleEndian.h"
+#include "support/ZipBytes.h"
 
 #include <QStringEncoder>
 #include <QStringList>

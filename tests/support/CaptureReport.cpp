@@ -1,4 +1,4 @@
-#include "CaptureReport.h"
+#include "support/CaptureReport.h"
 
 CaptureReport::CaptureReport()
 {

@@ -1,4 +1,4 @@
-#include "ReaderFixtures.h"
+#include "support/ReaderFixtures.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "ScriptedQuestions.h"
+#include "support/ScriptedQuestions.h"
 
 #include <QDialog>
 

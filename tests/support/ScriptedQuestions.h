@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Questions.h"
+#include "common/Questions.h"
 
 #include <QList>
 #include <QString>

@@ -2,8 +2,8 @@
 #include "ZipTest.h"
 #include "ZipTestData.h"
 
-#include "UnZip.h"
-#include "Zip.h"
+#include "zip/UnZip.h"
+#include "zip/Zip.h"
 
 #include <QDirIterator>
 #include <QProcess>

@@ -1,9 +1,9 @@
 #include "ZipTest.h"
 #include "ZipTestData.h"
 
-#include "TestMain.h"
-#include "UnZip.h"
-#include "ZipBytes.h"
+#include "support/TestMain.h"
+#include "support/ZipBytes.h"
+#include "zip/UnZip.h"
 
 #include <QBuffer>
 #include <QtTest>

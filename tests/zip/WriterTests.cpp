@@ -1,9 +1,9 @@
 #include "ZipTest.h"
 #include "ZipTestData.h"
 
-#include "UnZip.h"
-#include "Zip.h"
-#include "ZipBytes.h"
+#include "support/ZipBytes.h"
+#include "zip/UnZip.h"
+#include "zip/Zip.h"
 
 #include <QDateTime>
 #include <QtTest>

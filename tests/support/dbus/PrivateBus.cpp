@@ -1,4 +1,4 @@
-#include "PrivateBus.h"
+#include "support/dbus/PrivateBus.h"
 
 #include <QFile>
 #include <QStandardPaths>

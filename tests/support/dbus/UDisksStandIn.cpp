@@ -1,4 +1,4 @@
-#include "UDisksStandIn.h"
+#include "support/dbus/UDisksStandIn.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>

@@ -1,4 +1,4 @@
-#include "WindowState.h"
+#include "dialogs/WindowState.h"
 
 #include <QPoint>
 #include <QSettings>

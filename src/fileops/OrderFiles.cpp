@@ -1,6 +1,6 @@
-#include "OrderFiles.h"
+#include "fileops/OrderFiles.h"
 
-#include "PanelListing.h"
+#include "fileops/PanelListing.h"
 
 #include <QFile>
 #include <QFileInfo>

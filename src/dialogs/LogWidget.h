@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Report.h"
+#include "common/Report.h"
 
 #include <QMainWindow>
 

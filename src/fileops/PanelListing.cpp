@@ -1,6 +1,6 @@
-#include "PanelListing.h"
+#include "fileops/PanelListing.h"
 
-#include "OrderFiles.h"
+#include "fileops/OrderFiles.h"
 
 #include <QDirIterator>
 #include <QHash>

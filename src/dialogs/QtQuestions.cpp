@@ -1,4 +1,4 @@
-#include "QtQuestions.h"
+#include "dialogs/QtQuestions.h"
 
 #include <QDialog>
 #include <QFileDialog>

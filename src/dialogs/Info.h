@@ -1,13 +1,12 @@
 #pragma once
 
-#include "BookInfo.h"
+#include "bookinfo/BookInfo.h"
 
 #include <QFrame>
 #include <QList>
 #include <QMap>
 #include <QString>
 
-class FPanel;
 class QLabel;
 
 // The strip under the panels that describes the current item of the panel that last reported
@@ -22,11 +21,12 @@ public:
     void setItems(const QMap<QString, QList<QLabel*>>& items);
     // Every row greyed and every value empty.
     void clearInfo();
-    // infoReq without a panel: the item fname of dirname, read through cache.
+    // The item fname of dirname, read through cache.
     void showItem(BookCache& cache, const QString& dirname, const QString& fname);
 
 public Q_SLOTS:
-    void infoReq(FPanel* panel, const QString& dirname, const QString& fname);
+    // A panel's report of its current item, read through the panel's book cache.
+    void infoReq(BookCache* cache, const QString& dirname, const QString& fname);
 
 private:
     void showRow(const QString& key, const QString& html);

@@ -1,6 +1,6 @@
-#include "Confirm.h"
+#include "dialogs/Confirm.h"
 
-#include "WindowState.h"
+#include "dialogs/WindowState.h"
 #include "ui_Confirm.h"
 
 namespace

@@ -1,7 +1,7 @@
-#include "LogWidget.h"
+#include "dialogs/LogWidget.h"
 
-#include "Settings.h"
-#include "WindowState.h"
+#include "dialogs/WindowState.h"
+#include "settings/Settings.h"
 #include "ui_LogWindow.h"
 
 #include <QCloseEvent>

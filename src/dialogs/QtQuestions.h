@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Questions.h"
+#include "common/Questions.h"
 
 // The questions shown to the user: Qt's message boxes, input and file dialogs.
 class QtQuestions : public Questions

@@ -1,7 +1,6 @@
-#include "Info.h"
+#include "dialogs/Info.h"
 
-#include "FPanel.h"
-#include "ReadBookInfo.h"
+#include "bookinfo/ReadBookInfo.h"
 
 #include <QLabel>
 
@@ -68,9 +67,9 @@ void Info::showItem(BookCache& cache, const QString& dirname, const QString& fna
     showRow(QStringLiteral("title"), title);
 }
 
-void Info::infoReq(FPanel* panel, const QString& dirname, const QString& fname)
+void Info::infoReq(BookCache* cache, const QString& dirname, const QString& fname)
 {
-    if (!panel)
+    if (!cache)
         return;
-    showItem(panel->bookCache, dirname, fname);
+    showItem(*cache, dirname, fname);
 }

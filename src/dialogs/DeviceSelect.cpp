@@ -1,4 +1,4 @@
-#include "DeviceSelect.h"
+#include "dialogs/DeviceSelect.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
