@@ -16,7 +16,7 @@
 #include <array>
 #include <utility>
 
-class LogWidget;
+class Report;
 
 // The reader's database of one volume (media.xml on internal memory, cache.xml on the card),
 // loaded into a DOM document. Loading fills the owning panel's book cache and database book
@@ -84,7 +84,8 @@ public:
     QString root;
     QString booksDir;
     bool loaded = false;
-    LogWidget* logWindow = nullptr;
+    // Where the collection update writes its lines; set for the run by its caller.
+    Report* logWindow = nullptr;
     qint32 nextId = 0;
     QList<qint32> freeIds;
     IdList usedIds;
