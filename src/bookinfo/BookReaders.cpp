@@ -2,6 +2,7 @@
 
 #include "bookinfo/BookInfoLog.h"
 #include "bookinfo/BookParsers.h"
+#include "common/FileAccess.h"
 #include "zip/UnZip.h"
 
 #include <QBuffer>
@@ -14,20 +15,13 @@
 namespace
 {
 
-// Only regular files are books: opening a FIFO or a device that carries a book's name would
-// wait for a writer or read forever.
-bool isRegularFile(const QString& path)
-{
-    return QFileInfo(path).isFile();
-}
-
 // Reads a whole file, or nothing when it is larger than the cap.
 bool readCapped(const QString& path, qint64 cap, QByteArray* out)
 {
-    if (!isRegularFile(path))
-        return false;
+    // Only regular files are books: a FIFO or a device with a book's name would wait for a
+    // writer or read forever.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!openRegularFile(file, path))
         return false;
     const qint64 size = file.size();
     if (size > cap) {
@@ -195,10 +189,10 @@ bool readLrfData(const QByteArray& data, const QString& fileName, BookInfo& info
 
 bool readLrfInfo(const QString& path, BookInfo& info)
 {
-    if (!isRegularFile(path))
-        return false;
+    // Only regular files are books: a FIFO or a device with a book's name would wait for a
+    // writer or read forever.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!openRegularFile(file, path))
         return false;
     QByteArray block;
     if (!lrfInfoBlock(file, &block))
@@ -216,8 +210,6 @@ bool readEpubData(const QByteArray& data, const QString& fileName, BookInfo& inf
 
 bool readEpubInfo(const QString& path, BookInfo& info)
 {
-    if (!isRegularFile(path))
-        return false;
     UnZip zip;
     if (zip.openFile(path) != UnZip::Ok)
         return false;

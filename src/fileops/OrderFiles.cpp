@@ -1,5 +1,6 @@
 #include "fileops/OrderFiles.h"
 
+#include "common/FileAccess.h"
 #include "fileops/PanelListing.h"
 
 #include <QFile>
@@ -12,10 +13,10 @@ namespace
 // its beginning is read.
 constexpr qint64 maxOrderFileBytes = 16 * 1024 * 1024;
 
-std::optional<QString> readText(const QString& path)
+std::optional<QString> readText(const QString& path, const QString& volume)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (!openRegularFile(f, path, volume))
         return std::nullopt;
     const QByteArray bytes = f.read(maxOrderFileBytes);
     if (bytes.isEmpty())
@@ -26,9 +27,10 @@ std::optional<QString> readText(const QString& path)
 }
 } // namespace
 
-QStringList readOrderLines(const QString& dir)
+QStringList readOrderLines(const QString& dir, const QString& volume)
 {
-    const std::optional<QString> text = readText(childPath(dir, QLatin1String(orderFileName)));
+    const std::optional<QString> text =
+        readText(childPath(dir, QLatin1String(orderFileName)), volume);
     if (!text)
         return {};
     QStringList lines = text->split(QLatin1Char('\n'));
@@ -40,18 +42,19 @@ QStringList readOrderLines(const QString& dir)
     return lines;
 }
 
-std::optional<QString> readCollectionName(const QString& dir)
+std::optional<QString> readCollectionName(const QString& dir, const QString& volume)
 {
-    const std::optional<QString> text = readText(childPath(dir, QLatin1String(nameFileName)));
+    const std::optional<QString> text =
+        readText(childPath(dir, QLatin1String(nameFileName)), volume);
     if (!text)
         return std::nullopt;
     const qsizetype end = text->indexOf(QLatin1Char('\n'));
     return (end < 0 ? *text : text->left(end)).trimmed();
 }
 
-QString collectionNameOf(const QString& dir)
+QString collectionNameOf(const QString& dir, const QString& volume)
 {
-    if (std::optional<QString> name = readCollectionName(dir))
+    if (std::optional<QString> name = readCollectionName(dir, volume))
         return *name;
     return QFileInfo(dir).fileName();
 }

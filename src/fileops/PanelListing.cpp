@@ -107,20 +107,6 @@ ListingBlocks arrangeListing(const Listing& entries, const QStringList& orderLin
     return blocks;
 }
 
-bool isWithinRoot(const QString& path, const QString& rootText)
-{
-    if (rootText.isEmpty())
-        return true;
-    QString root = rootText;
-    while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
-        root.chop(1);
-    if (!path.startsWith(root, Qt::CaseInsensitive))
-        return false;
-    // "/media/a" must not accept "/media/ab".
-    return path.size() == root.size() || root.endsWith(QLatin1Char('/')) ||
-           path.at(root.size()) == QLatin1Char('/');
-}
-
 QString childPath(const QString& dir, const QString& name)
 {
     if (dir.endsWith(QLatin1Char('/')))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/FileAccess.h"
+
 #include <QFileInfo>
 #include <QList>
 #include <QRegularExpression>
@@ -34,10 +36,6 @@ struct ListingBlocks {
 // file-system root.
 ListingBlocks arrangeListing(const Listing& entries, const QStringList& orderLines,
                              const QList<QRegularExpression>& hidePatterns, bool atFileSystemRoot);
-
-// True when path lies inside root: equal to it or below it on a path-component boundary,
-// compared case-insensitively. An empty root accepts every path.
-bool isWithinRoot(const QString& path, const QString& root);
 
 // dir + "/" + name without doubling the separator at the root.
 QString childPath(const QString& dir, const QString& name);

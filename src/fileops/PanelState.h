@@ -44,4 +44,6 @@ public:
     QString mediaFile;
 
     bool readerMode() const { return mode != Filesystem; }
+    // The volume whose links the order and name files may not leave; empty outside a reader.
+    QString volume() const { return readerMode() ? rootPath : QString(); }
 };

@@ -166,7 +166,7 @@ void FPanel::refresh()
 
     const bool atRoot = panelDir->isRoot();
     const ListingBlocks blocks =
-        arrangeListing(entries, readOrderLines(currentPath),
+        arrangeListing(entries, readOrderLines(currentPath, volume()),
                        wildcardList(settings().hide_files, Qt::CaseInsensitive), atRoot);
 
     // Items are filled and painted before insertion, so the model is told about each row once.
@@ -253,7 +253,7 @@ bool FPanel::cd(const QString& dir, bool force)
     refresh();
 
     if (nameEdit)
-        nameEdit->setText(collectionNameOf(currentPath));
+        nameEdit->setText(collectionNameOf(currentPath, volume()));
     const bool writable = QFileInfo(currentPath).isWritable();
     if (nameLabel)
         nameLabel->setEnabled(writable);

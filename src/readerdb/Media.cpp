@@ -1,5 +1,6 @@
 #include "readerdb/Media.h"
 
+#include "common/FileAccess.h"
 #include "readerdb/ReaderDbLog.h"
 
 #include <QCoreApplication>
@@ -102,8 +103,9 @@ bool Media::loadFile(bool cache, const QString& rootDir, const QString& books,
     };
     loaded = false;
     QFile file(dbFile);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = message(kOpenFailed).arg(dbFile, file.errorString());
+    QString why;
+    if (!openRegularFile(file, dbFile, QString(), &why)) {
+        error = message(kOpenFailed).arg(dbFile, why);
         return false;
     }
     if (file.size() > kMaxDatabaseBytes) {

@@ -1,5 +1,6 @@
 #include "zip/UnZip.h"
 
+#include "common/FileAccess.h"
 #include "zip/ZipFormat.h"
 #include "zip/ZipLog.h"
 
@@ -426,7 +427,7 @@ int UnZip::openFile(const QString& path)
     if (!QFile::exists(path))
         return FileNotFound;
     auto* file = new QFile(path);
-    if (!file->open(QIODevice::ReadOnly)) {
+    if (!openRegularFile(*file, path)) {
         delete file;
         return OpenFailed;
     }

@@ -1,5 +1,6 @@
 #include "zip/Zip.h"
 
+#include "common/FileAccess.h"
 #include "zip/ArchiveEntry.h"
 #include "zip/ZipFormat.h"
 #include "zip/ZipLog.h"
@@ -230,7 +231,7 @@ int ZipPrivate::createEntry(const QFileInfo& file, const QString& root, int leve
     quint32 crc = 0;
     if (!isDir) {
         QFile in(file.absoluteFilePath());
-        if (!in.open(QIODevice::ReadOnly)) {
+        if (!openRegularFile(in, file.absoluteFilePath())) {
             qCDebug(lcZip).noquote() << QStringLiteral("An error occurred while opening %1")
                                             .arg(file.absoluteFilePath());
             return Zip::OpenFailed;

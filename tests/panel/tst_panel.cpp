@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 // A window with the main window's exit command.
 class ExitRig : public PanelRig
 {
@@ -35,6 +37,9 @@ private Q_SLOTS:
     void readListingMatchesQDir();
     void withinRoot_data();
     void withinRoot();
+    void rootLimitKeepsLetterCase();
+    void orderFilesOnlyRegular_data();
+    void orderFilesOnlyRegular();
     void fileSystemRootHasNoParent();
     void cdSameDirectoryKeepsListing();
     void cdWithUnsavedChanges_data();
@@ -178,8 +183,10 @@ void TestPanel::withinRoot_data()
                                               << "/media/a" << false;
     QTest::newRow("outside") << "/home"
                              << "/media/a" << false;
+    // Only a file system that ignores case may spell the root differently; these paths name
+    // nothing, so they are not the root.
     QTest::newRow("case differs") << "/MEDIA/A/books"
-                                  << "/media/a" << true;
+                                  << "/media/a" << false;
 }
 
 void TestPanel::withinRoot()
@@ -188,6 +195,84 @@ void TestPanel::withinRoot()
     QFETCH(QString, root);
     QFETCH(bool, inside);
     QCOMPARE(isWithinRoot(path, root), inside);
+}
+
+// On a file system that keeps case, a link to a sibling spelled like the root in other letters
+// leads out of the volume.
+void TestPanel::rootLimitKeepsLetterCase()
+{
+    QTemporaryDir tmp;
+    makeTree(tmp.path(), {"reader/database/", "READER/secret/"});
+    QVERIFY(QFile::link(tmp.path() + "/READER", tmp.path() + "/reader/books"));
+    const QString vol = canonical(tmp.path() + "/reader");
+    QVERIFY(isWithinRoot(vol + "/database", vol));
+    QVERIFY(!isWithinRoot(canonical(vol + "/books"), vol));
+
+    PanelRig rig;
+    FPanel& p = *rig.left.panel;
+    p.rootPath = vol;
+    p.mode = FPanel::PRS505;
+    QVERIFY(p.cd(vol));
+    QVERIFY(!p.cd("books"));
+    QCOMPARE(p.currentDir(), vol);
+}
+
+void TestPanel::orderFilesOnlyRegular_data()
+{
+    QTest::addColumn<QString>("kind"); // what index.order and index.name are
+    QTest::addColumn<bool>("reader");  // the panel is on a reader volume
+    QTest::addColumn<bool>("read");    // their contents are used
+
+    QTest::newRow("FIFO") << "fifo" << false << false;
+    QTest::newRow("directory") << "dir" << false << false;
+    QTest::newRow("link out of the reader") << "outside" << true << false;
+    QTest::newRow("link out of a local folder") << "outside" << false << true;
+    QTest::newRow("link within the reader") << "inside" << true << true;
+    QTest::newRow("plain files on the reader") << "file" << true << true;
+}
+
+// Entering a directory must neither wait on an order file that is no regular file nor show what
+// a link from a reader volume points at elsewhere.
+void TestPanel::orderFilesOnlyRegular()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, reader);
+    QFETCH(bool, read);
+
+    QTemporaryDir tmp;
+    const QHash<QString, QByteArray> texts{{"order", "b\n"}, {"name", "Collection\n"}};
+    makeTree(tmp.path(), {"vol/books/a", "vol/books/b", "vol/other/", "elsewhere/"});
+    for (const QString& f : {QString("order"), QString("name")}) {
+        const QString target = tmp.path() + "/vol/books/index." + f;
+        if (kind == "fifo") {
+            QCOMPARE(mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+        } else if (kind == "dir") {
+            QVERIFY(QDir().mkdir(target));
+        } else if (kind == "file") {
+            makeTree(tmp.path(), {"vol/books/index." + f}, {{"vol/books/index." + f, texts[f]}});
+        } else {
+            const QString real = (kind == "inside" ? "vol/other/" : "elsewhere/") + f;
+            makeTree(tmp.path(), {real}, {{real, texts[f]}});
+            QVERIFY(QFile::link(tmp.path() + "/" + real, target));
+        }
+    }
+
+    const QString vol = canonical(tmp.path() + "/vol");
+    const QString books = vol + "/books";
+    PanelRig rig;
+    FPanel& p = *rig.left.panel;
+    if (reader) {
+        p.rootPath = vol;
+        p.mode = FPanel::PRS505;
+    }
+    QVERIFY(p.cd(books));
+    const QStringList listed = itemTexts(&p);
+    QCOMPARE(listed.mid(0, 1), QStringList{".."});
+    QCOMPARE(listed.contains("index.order"), kind == "dir");
+    QCOMPARE(listed.filter(QRegularExpression("^[ab]$")),
+             read ? QStringList({"b", "a"}) : QStringList({"a", "b"}));
+    QCOMPARE(rig.left.nameEdit->text(), read ? QString("Collection") : QString("books"));
+    QCOMPARE(readOrderLines(books, p.volume()), read ? QStringList{"b"} : QStringList{});
 }
 
 void TestPanel::fileSystemRootHasNoParent()

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTranslator>
 
+#include <sys/stat.h>
+
 using namespace ReaderFixtures;
 
 namespace
@@ -297,7 +299,7 @@ private slots:
         QTest::newRow("cache: missing file")
             << true << kNoFile << QStringLiteral("Can't open file %1: No such file or directory");
         QTest::newRow("media: a directory")
-            << false << kDirectory << QStringLiteral("T:Can't open file %1: *directory*");
+            << false << kDirectory << QStringLiteral("T:Can't open file %1: not a regular file");
         QTest::newRow("media: much larger than any database")
             << false << kHugeFile << QStringLiteral("T:Can't open file %1: T:File too large");
         QTest::newRow("cache: much larger than any database")
@@ -405,16 +407,18 @@ private slots:
                  qPrintable(QStringLiteral("got: %1\nwanted: %2").arg(error, pattern)));
     }
 
-    // A file that does not report its size is still read only up to the cap.
-    void unsizedFileIsCapped()
+    // A device or a FIFO under the database's name is refused at once instead of being read
+    // without end or waited on.
+    void onlyRegularFileIsRead()
     {
-        if (!QFile::exists(QStringLiteral("/dev/zero")))
-            QSKIP("no /dev/zero");
-        Media media(cache, dbBooks);
-        QString error;
-        QVERIFY(!media.readMediaXml(QStringLiteral("/"), QStringLiteral("/"),
-                                    QStringLiteral("/dev/zero"), error));
-        QCOMPARE(error, QStringLiteral("Can't open file /dev/zero: File too large"));
+        const QString fifo = tmp.filePath(QStringLiteral("fifo.xml"));
+        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        for (const QString& path : {QStringLiteral("/dev/zero"), fifo}) {
+            Media media(cache, dbBooks);
+            QString error;
+            QVERIFY(!media.readMediaXml(QStringLiteral("/"), QStringLiteral("/"), path, error));
+            QCOMPARE(error, QStringLiteral("Can't open file %1: not a regular file").arg(path));
+        }
     }
 
     void failedLoadKeepsWhatWasStored()

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+class QFile;
+
+// Opens path for reading only when it is a regular file, and never waits for one: a FIFO, a
+// device or a socket counts as absent. With a non-empty volume, a path whose links lead out of
+// that directory counts as absent too. On success file is open and reads from the file found;
+// otherwise the reason goes to *error when asked for.
+bool openRegularFile(QFile& file, const QString& path, const QString& volume = QString(),
+                     QString* error = nullptr);
+
+// True when path lies inside root: equal to it or below it on a path-component boundary. An
+// empty root accepts every path. Letter case may differ only where the file system itself
+// ignores it, that is where the differing spelling names the root's own directory.
+bool isWithinRoot(const QString& path, const QString& root);
