@@ -6,6 +6,14 @@
 
 class QWidget;
 
+// How far an operation has come; the totals are counted before it starts.
+struct ReportProgress {
+    qint64 filesDone = 0;
+    qint64 filesTotal = 0;
+    qint64 bytesDone = 0;
+    qint64 bytesTotal = 0;
+};
+
 // What a long operation writes into (the log window in the application, a capture in tests).
 // Every message has a plain and an HTML variant; the implementation picks one by html_report.
 class Report
@@ -17,6 +25,8 @@ public:
     // Lets the GUI process pending events and keeps the last line visible.
     virtual void pump() = 0;
     virtual bool cancelRequested() const = 0;
+    // Called as work is done, also within a large file; a report without a gauge ignores it.
+    virtual void progress(const ReportProgress&) {}
     // End of the operation. A clean run with log_disappears closes the report at once;
     // otherwise it waits for the user's OK. The caller must not use the report afterwards.
     virtual void finish(bool clean) = 0;

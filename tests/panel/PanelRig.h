@@ -2,6 +2,7 @@
 
 #include "panel/FPanel.h"
 #include "panel/NameEdit.h"
+#include "support/FileTree.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -92,26 +93,6 @@ private:
         grid->addWidget(s.revert, 2, col + 5);
     }
 };
-
-// Creates the entries under root: a name ending in "/" is a directory, any other a file with
-// the given content (one byte when none is given).
-inline void makeTree(const QString& root, const QStringList& names,
-                     const QHash<QString, QByteArray>& contents = {})
-{
-    QDir dir(root);
-    for (const QString& name : names) {
-        if (name.endsWith(QLatin1Char('/'))) {
-            dir.mkpath(name);
-            continue;
-        }
-        const int slash = name.lastIndexOf(QLatin1Char('/'));
-        if (slash > 0)
-            dir.mkpath(name.left(slash));
-        QFile f(dir.filePath(name));
-        if (f.open(QIODevice::WriteOnly))
-            f.write(contents.value(name, QByteArrayLiteral("x")));
-    }
-}
 
 inline QStringList itemTexts(const FPanel* panel)
 {

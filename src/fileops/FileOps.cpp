@@ -1,0 +1,656 @@
+#include "fileops/FileOps.h"
+
+#include "common/Questions.h"
+#include "convert/Fb2ToEpub.h"
+#include "convert/Fb2ToLrf.h"
+#include "fileops/PanelListing.h"
+#include "fileops/PanelState.h"
+#include "platform/FileCopy.h"
+#include "settings/Settings.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
+
+namespace
+{
+const QString ok = QStringLiteral("OK");
+const QString okHtml = QStringLiteral("<b><font color=#00ff00>OK</font></b>");
+const QString skipHtml = QStringLiteral("<b><font color=#00ff00>SKIP</font></b><br>");
+const QString failHtml = QStringLiteral("<b><font color=#ff0000>FAIL</font></b><br>");
+const QString nbsp = QStringLiteral("&nbsp;");
+
+bool isDotEntry(const QString& name)
+{
+    return name == QLatin1String(".") || name == QLatin1String("..");
+}
+
+// A directory the operations descend into; a link to one is handled like a file, so that a
+// delete never follows it and a copy never loops through it.
+bool isRealDir(const QFileInfo& info)
+{
+    return info.isDir() && !info.isSymLink();
+}
+
+bool existsOrLink(const QFileInfo& info)
+{
+    return info.exists() || info.isSymLink();
+}
+
+QString esc(const QString& text)
+{
+    return text.toHtmlEscaped();
+}
+
+qsizetype reportWidth(const QStringList& names)
+{
+    qsizetype width = 0;
+    for (const QString& name : names)
+        width = qMax(width, name.size());
+    return width;
+}
+
+// The system's reason when an empty directory cannot be removed; empty on success.
+QString removeDirectory(const QString& path)
+{
+    std::error_code error;
+    if (std::filesystem::remove(std::filesystem::path(QFile::encodeName(path).toStdString()),
+                                error))
+        return {};
+    return error ? QString::fromLocal8Bit(error.message()) : QStringLiteral("No such directory");
+}
+
+// The system's reason when the directory cannot be made; empty on success.
+QString makeDirectory(const QString& path)
+{
+    std::error_code error;
+    if (std::filesystem::create_directory(
+            std::filesystem::path(QFile::encodeName(path).toStdString()), error))
+        return {};
+    return error ? QString::fromLocal8Bit(error.message()) : QStringLiteral("File exists");
+}
+
+// Files and real subdirectories of a directory in listing order, "." and ".." left out.
+void splitListing(const QString& dir, QStringList& files, QStringList& dirs)
+{
+    for (const ListingEntry& e : readListing(dir)) {
+        if (isDotEntry(e.name))
+            continue;
+        if (e.isDir && !e.info.isSymLink())
+            dirs.append(e.name);
+        else
+            files.append(e.name);
+    }
+}
+
+QString flistHtml(const QString& dir, const QStringList& entries, int maxFiles)
+{
+    QString html;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QString& name = entries.at(i);
+        html += QFileInfo(childPath(dir, name)).isDir()
+                    ? QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;<b><font color=#a00000>")
+                    : QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;<b><font color=#0000ff>");
+        html += esc(name) + QStringLiteral("</font></b><br>");
+        if (maxFiles != 0 && i + 1 == qsizetype(maxFiles) + 1 && i + 1 < entries.size()) {
+            html += QCoreApplication::translate("FPanel", "... more files/dirs skipped<br>");
+            break;
+        }
+    }
+    return html;
+}
+
+bool isInside(const QString& path, const QString& dir)
+{
+    return path == dir || path.startsWith(dir.endsWith(QLatin1Char('/')) ? dir : dir + u'/');
+}
+} // namespace
+
+QString convertedName(const QString& name)
+{
+    QString n = name;
+    static const char* const suffixes[] = {".zip", ".tgz", ".tbz", ".tar.gz", ".tar.bz2"};
+    for (const char* suffix : suffixes) {
+        if (n.endsWith(QLatin1String(suffix), Qt::CaseInsensitive))
+            n.chop(4);
+    }
+    const qsizetype dot = n.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        n.truncate(dot);
+    return n;
+}
+
+FileOps::FileOps(PanelState& panel, Questions& questions, Report& report, const Settings& settings,
+                 QWidget* dialogParent)
+    : panel(panel), questions(questions), report(report), settings(settings),
+      dialogParent(dialogParent)
+{
+}
+
+QString FileOps::copyRefusal(const QString& sourceDir, const QString& targetDir,
+                             const QStringList& entries)
+{
+    const QString target = QFileInfo(targetDir).canonicalFilePath();
+    if (target.isEmpty())
+        return {};
+    if (target == QFileInfo(sourceDir).canonicalFilePath())
+        return tr("Source and target are the same directory: "
+                  "<b><font color=#0000ff>%1</font></b>")
+            .arg(esc(targetDir));
+    for (const QString& name : entries) {
+        if (isDotEntry(name))
+            continue;
+        const QFileInfo info(childPath(sourceDir, name));
+        if (!isRealDir(info))
+            continue;
+        if (isInside(target, info.canonicalFilePath()))
+            return tr("Can't copy the directory <b><font color=#0000ff>%1</font></b> into "
+                      "itself")
+                .arg(esc(info.filePath()));
+    }
+    return {};
+}
+
+ConfirmText FileOps::copyConfirmText(const QString& sourceDir, const QString& targetDir,
+                                     const QStringList& entries, bool move, bool convert,
+                                     int maxFiles)
+{
+    QString operation = move ? tr("Move") : tr("Copy");
+    QString done = move ? tr("moved") : tr("copied");
+    if (convert) {
+        operation += QStringLiteral(" and convert");
+        done += tr(" and converted");
+    }
+    ConfirmText text;
+    text.t1 = tr("%1 %2 files/dirs from:").arg(operation).arg(entries.size());
+    text.t2 = tr("&nbsp;&nbsp;&nbsp;&nbsp;<b><font color=#0000ff>%1</font></b><br>To:<br>&nbsp;"
+                 "&nbsp;&nbsp;&nbsp;<b><font color=#0000ff>%2</font></b><br>")
+                  .arg(esc(sourceDir), esc(targetDir));
+    text.t3 = tr("Follow file(s)/dir(s) will be %1:").arg(done);
+    text.flist = flistHtml(sourceDir, entries, maxFiles);
+    return text;
+}
+
+ConfirmText FileOps::deleteConfirmText(const QString& dir, const QStringList& entries, int maxFiles)
+{
+    ConfirmText text;
+    text.t1 = tr("Directory:");
+    text.t2 = tr("&nbsp;&nbsp;&nbsp;&nbsp;<b><font color=#0000ff>%1</font></b>").arg(esc(dir));
+    text.t3 = tr("Delete %1 file(s)/dir(s):").arg(entries.size());
+    text.flist = flistHtml(dir, entries, maxFiles);
+    return text;
+}
+
+// ---- copy and move
+
+bool FileOps::copyEntries(const QStringList& entries, const QString& targetDir, bool moving,
+                          bool converting)
+{
+    move = moving;
+    convert = converting;
+    panel.fileAnswer = panel.dirFileAnswer = panel.dirAnswer = 2;
+    countTotals(entries, true);
+
+    QString doing = move ? tr("Moving") : tr("Copying");
+    if (convert)
+        doing += tr(" and converting");
+    report.write(
+        tr("%1 files to %2\n\n").arg(doing, targetDir),
+        tr("%1 files to <b><font color=#0000ff>%2</font></b><br><br>").arg(doing, esc(targetDir)));
+    report.progress(progress);
+    report.pump();
+
+    bool allOk = true;
+    QStringList files;
+    for (const QString& name : entries) {
+        if (isDotEntry(name))
+            continue;
+        const QString path = childPath(panel.currentPath, name);
+        if (isRealDir(QFileInfo(path))) {
+            const bool done = copyDir(path, targetDir);
+            allOk = allOk && done;
+            if (done) {
+                panel.selected.remove(name);
+                if (move)
+                    removeDirectory(path); // gone already when it was renamed
+            }
+        } else {
+            files.append(name);
+        }
+        if (cancelled())
+            return false;
+    }
+    const qsizetype width = reportWidth(files);
+    for (const QString& name : std::as_const(files)) {
+        const bool done = copyFile(childPath(panel.currentPath, name), targetDir, width);
+        allOk = allOk && done;
+        if (done)
+            panel.selected.remove(name);
+        if (cancelled())
+            return false;
+    }
+    return allOk;
+}
+
+bool FileOps::copyFile(const QString& source, const QString& targetDir, qsizetype width)
+{
+    const QFileInfo sourceInfo(source);
+    const QString name = sourceInfo.fileName();
+    const qsizetype align = width - name.size();
+    const bool conv = convert && isFb2File(source);
+    const QString targetName =
+        conv ? convertedName(name) +
+                   (settings.f9_lrf ? QStringLiteral(".lrf") : QStringLiteral(".epub"))
+             : name;
+    const QString target = childPath(targetDir, targetName);
+    const QFileInfo targetInfo(target);
+
+    const bool existed = existsOrLink(targetInfo);
+    if (existed) {
+        // Checked before any question: answering Yes must never cost the source.
+        QString refusal;
+        const QString canonicalSource = sourceInfo.canonicalFilePath();
+        if (canonicalSource == targetInfo.canonicalFilePath())
+            refusal = tr("Source and target are the same file");
+        else if (isRealDir(targetInfo) && isInside(canonicalSource, targetInfo.canonicalFilePath()))
+            refusal = tr("The directory to be replaced holds the source");
+        if (!refusal.isEmpty()) {
+            fileLine(source, align, false);
+            failLine(refusal);
+            return false;
+        }
+        const bool replace =
+            isRealDir(targetInfo) ? askReplaceDir(target) : askOverwriteFile(target);
+        if (!replace) {
+            skipLine(source, align);
+            report.pump();
+            return false;
+        }
+    }
+    fileLine(source, align, false);
+
+    if (conv) {
+        // The converters write a new file; the old one was given up above.
+        if (existed)
+            QFile::remove(target);
+        const bool converted = settings.f9_lrf ? fb2ToLrf(source, target, report, settings)
+                                               : fb2ToEpub(source, target, report, settings);
+        fileDone(sourceInfo.size());
+        report.pump();
+        return converted;
+    }
+    return copyPlainFile(source, target, existed);
+}
+
+bool FileOps::copyPlainFile(const QString& source, const QString& target, bool targetExisted)
+{
+    const QFileInfo sourceInfo(source);
+    const qint64 size = sourceInfo.size();
+    CopyResult copied;
+    if (move && !targetExisted && renameNoReplace(source, target)) {
+        copied.ok = true;
+    } else if (sourceInfo.isSymLink()) {
+        copied = copySymlink(source, target);
+    } else {
+        qint64 left = size;
+        const qint64 bytesBefore = progress.bytesDone;
+        copied = copyRegularFile(source, target, [&](qint64 bytes) {
+            progress.bytesDone += bytes;
+            left -= bytes;
+            if (left <= 0)
+                return true; // the last chunk: the result line follows at once
+            report.progress(progress);
+            report.pump();
+            return !report.cancelRequested();
+        });
+        progress.bytesDone = bytesBefore;
+    }
+    fileDone(copied.ok ? size : 0);
+
+    if (!copied.ok) {
+        failLine(copied.cancelled ? tr("Cancelled") : copied.error);
+        return false;
+    }
+    report.write(ok, okHtml);
+    bool result = true;
+    if (move && QFileInfo::exists(source)) {
+        QString error;
+        if (QFileInfo(target).size() != QFileInfo(source).size()) {
+            error = tr("The copy differs in size from the source");
+        } else {
+            QFile file(source);
+            if (!file.remove())
+                error = file.errorString();
+        }
+        if (!error.isEmpty()) {
+            report.write(QStringLiteral(",Not removed\n"),
+                         QStringLiteral(",<b><font color=#ff0000>Not removed</font></b><br>"));
+            errorLine(error);
+            result = false;
+        }
+    }
+    report.write(QStringLiteral("\n"), QStringLiteral("<br>"));
+    report.pump();
+    return result;
+}
+
+bool FileOps::copyDir(const QString& source, const QString& targetParent)
+{
+    const QString name = QFileInfo(source).fileName();
+    dirHeader(source, false);
+    const QString target = childPath(targetParent, name);
+    const QFileInfo targetInfo(target);
+
+    if (move && !existsOrLink(targetInfo) && renameNoReplace(source, target)) {
+        reportMovedTree(source, target);
+        return true;
+    }
+
+    const FileTime time = modificationTime(source);
+    bool ok = false;
+    if (isRealDir(targetInfo)) {
+        ok = targetInfo.canonicalFilePath() != QFileInfo(source).canonicalFilePath();
+    } else if (!existsOrLink(targetInfo) || (askOverwriteFile(target) && QFile::remove(target))) {
+        const QString error = makeDirectory(target);
+        if (!error.isEmpty())
+            errorLine(error);
+        ok = error.isEmpty();
+    }
+    bool result = ok;
+    if (ok) {
+        QStringList files, dirs;
+        splitListing(source, files, dirs);
+        const qsizetype width = reportWidth(files);
+        for (const QString& file : std::as_const(files)) {
+            result = copyFile(childPath(source, file), target, width) && result;
+            if (cancelled())
+                return false;
+        }
+        for (const QString& dir : std::as_const(dirs)) {
+            const QString sub = childPath(source, dir);
+            result = copyDir(sub, target) && result;
+            // A renamed subdirectory is gone already.
+            if (move && result && QFileInfo::exists(sub))
+                result = removeDirectory(sub).isEmpty();
+            if (cancelled())
+                return false;
+        }
+        setModificationTime(target, time);
+    }
+    dirFooter(source, result, false);
+    return result;
+}
+
+void FileOps::reportMovedTree(const QString& source, const QString& now)
+{
+    QStringList files, dirs;
+    splitListing(now, files, dirs);
+    const qsizetype width = reportWidth(files);
+    for (const QString& file : std::as_const(files)) {
+        fileLine(childPath(source, file), width - file.size(), false);
+        report.write(ok + u'\n', okHtml + QStringLiteral("<br>"));
+        fileDone(QFileInfo(childPath(now, file)).size());
+        report.pump();
+    }
+    for (const QString& dir : std::as_const(dirs)) {
+        dirHeader(childPath(source, dir), false);
+        reportMovedTree(childPath(source, dir), childPath(now, dir));
+    }
+    dirFooter(source, true, false);
+}
+
+bool FileOps::askOverwriteFile(const QString& path)
+{
+    // Nothing is removed here: the finished copy replaces the old file in one step.
+    if (!settings.conf_overwrite)
+        return true;
+    return askAll(tr("File %1 exists. Overwrite ?").arg(path), panel.fileAnswer);
+}
+
+bool FileOps::askReplaceDir(const QString& path)
+{
+    if (settings.conf_overwrite &&
+        !askAll(tr("Directory %1 is exists. Overwrite with a file ?").arg(path),
+                panel.dirFileAnswer))
+        return false;
+    report.write(QStringLiteral("\n"), QStringLiteral("<br>"));
+    bool done = deleteDir(path, false);
+    if (done) {
+        const QString error = removeDirectory(path);
+        if (!error.isEmpty())
+            errorLine(error);
+        done = error.isEmpty();
+    }
+    report.write(QStringLiteral("\n"), QStringLiteral("<br>"));
+    return done;
+}
+
+bool FileOps::askDeleteNonEmpty(const QString& path)
+{
+    if (!settings.conf_non_empty_dirs)
+        return true;
+    return askAll(tr("Directory %1 is not empty. Delete anyway ?").arg(path), panel.dirAnswer);
+}
+
+bool FileOps::askAll(const QString& text, qint32& answer)
+{
+    if (answer == 0)
+        return true;
+    if (answer == 1)
+        return false;
+    const Questions::Button button = questions.question(dialogParent, tr("Confirmation"), text,
+                                                        Questions::Yes | Questions::YesToAll |
+                                                            Questions::No | Questions::NoToAll,
+                                                        Questions::NoButton);
+    if (button == Questions::YesToAll)
+        answer = 0;
+    else if (button == Questions::NoToAll)
+        answer = 1;
+    return button == Questions::Yes || button == Questions::YesToAll;
+}
+
+// ---- delete
+
+bool FileOps::deleteEntries(const QStringList& entries)
+{
+    move = false;
+    convert = false;
+    panel.fileAnswer = panel.dirFileAnswer = panel.dirAnswer = 2;
+    countTotals(entries, false);
+    report.write(tr("Remove files from %1\n").arg(panel.currentPath),
+                 tr("Remove files from <b><font color=#0000ff>%1</font></b><br><br>")
+                     .arg(esc(panel.currentPath)));
+    report.progress(progress);
+    report.pump();
+
+    bool allOk = true;
+    QStringList files;
+    for (const QString& name : entries) {
+        if (isDotEntry(name))
+            continue;
+        const QString path = childPath(panel.currentPath, name);
+        if (isRealDir(QFileInfo(path))) {
+            bool done = deleteDir(path, true);
+            if (done) {
+                const QString error = removeDirectory(path);
+                if (!error.isEmpty()) {
+                    errorLine(error);
+                    done = false;
+                }
+            }
+            allOk = allOk && done;
+            if (done)
+                panel.selected.remove(name);
+        } else {
+            files.append(name);
+        }
+        if (cancelled())
+            return false;
+    }
+    const qsizetype width = reportWidth(files);
+    for (const QString& name : std::as_const(files)) {
+        const bool done = deleteFile(childPath(panel.currentPath, name), width);
+        allOk = allOk && done;
+        if (done)
+            panel.selected.remove(name);
+        if (cancelled())
+            return false;
+    }
+    return allOk;
+}
+
+bool FileOps::deleteFile(const QString& path, qsizetype width)
+{
+    fileLine(path, width - QFileInfo(path).fileName().size(), true);
+    QFile file(path);
+    const bool removed = file.remove();
+    fileDone(0);
+    if (!removed) {
+        failLine(file.errorString());
+        return false;
+    }
+    report.write(ok + u'\n', okHtml + QStringLiteral("<br>"));
+    report.pump();
+    return true;
+}
+
+bool FileOps::deleteDir(const QString& path, bool topLevel)
+{
+    QStringList files, dirs;
+    splitListing(path, files, dirs);
+    dirHeader(path, true);
+    if (topLevel && files.size() + dirs.size() > 0 && !askDeleteNonEmpty(path)) {
+        report.write(QStringLiteral("<Dir: %1 - SKIP\n").arg(path),
+                     QStringLiteral("<font color=#ff0000>&lt;Dir:</font> <b><font "
+                                    "color=#808000>%1</font></b> - ")
+                             .arg(esc(path)) +
+                         skipHtml);
+        report.pump();
+        return false;
+    }
+    bool result = true;
+    const qsizetype width = reportWidth(files);
+    for (const QString& file : std::as_const(files)) {
+        result = deleteFile(childPath(path, file), width) && result;
+        if (cancelled())
+            return false;
+    }
+    for (const QString& dir : std::as_const(dirs)) {
+        const QString sub = childPath(path, dir);
+        bool done = deleteDir(sub, false);
+        if (done) {
+            const QString error = removeDirectory(sub);
+            if (!error.isEmpty())
+                errorLine(error);
+            done = error.isEmpty();
+        }
+        result = done && result;
+        if (cancelled())
+            return false;
+    }
+    dirFooter(path, result, true);
+    return result;
+}
+
+// ---- progress and report lines
+
+void FileOps::countTotals(const QStringList& entries, bool withBytes)
+{
+    progress = {};
+    for (const QString& name : entries) {
+        if (isDotEntry(name))
+            continue;
+        const QFileInfo info(childPath(panel.currentPath, name));
+        if (!isRealDir(info)) {
+            ++progress.filesTotal;
+            if (withBytes)
+                progress.bytesTotal += info.size();
+            continue;
+        }
+        QDirIterator it(info.filePath(), QDir::Files | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            ++progress.filesTotal;
+            if (withBytes)
+                progress.bytesTotal += it.fileInfo().size();
+        }
+    }
+}
+
+void FileOps::fileDone(qint64 bytes)
+{
+    ++progress.filesDone;
+    progress.bytesDone += bytes;
+    report.progress(progress);
+}
+
+bool FileOps::cancelled() const
+{
+    return report.cancelRequested();
+}
+
+void FileOps::fileLine(const QString& path, qsizetype align, bool deleting)
+{
+    const qsizetype spaces = qMax<qsizetype>(0, align);
+    const QString plain = deleting ? tr("File: %1 ... ") : tr("File: %1 ...");
+    const QString html = deleting ? tr("<font color=#ff0000>File:</font> <b><font "
+                                       "color=#00c0c0>%1</font></b> ... ")
+                                  : tr("File: <b><font color=#00c0c0>%1</font></b> ... ");
+    report.write(plain.arg(path) + QString(spaces, u' '),
+                 html.arg(esc(path)) + nbsp.repeated(spaces));
+}
+
+void FileOps::skipLine(const QString& path, qsizetype align)
+{
+    const qsizetype spaces = qMax<qsizetype>(0, align);
+    report.write(tr("File: %1 ... ").arg(path) + QString(spaces, u' ') + QStringLiteral("SKIP\n"),
+                 tr("File: <b><font color=#00c0c0>%1</font></b> ... ").arg(esc(path)) +
+                     nbsp.repeated(spaces) + skipHtml);
+}
+
+void FileOps::dirHeader(const QString& path, bool deleting)
+{
+    if (deleting)
+        report.write(QStringLiteral(">Dir: %1\n").arg(path),
+                     QStringLiteral("<font color=#ff0000>&gt;Dir:</font> <b><font "
+                                    "color=#808000>%1</font></b><br>")
+                         .arg(esc(path)));
+    else
+        report.write(
+            QStringLiteral(">Dir: %1\n").arg(path),
+            QStringLiteral("&gt;Dir: <b><font color=#808000>%1</font></b><br>").arg(esc(path)));
+    report.pump();
+}
+
+void FileOps::dirFooter(const QString& path, bool result, bool deleting)
+{
+    const QString html =
+        deleting
+            ? QStringLiteral(
+                  "<font color=#ff0000>&lt;Dir:</font> <b><font color=#808000>%1</font></b> - ")
+            : QStringLiteral("&lt;Dir: <b><font color=#808000>%1</font></b> - ");
+    report.write(QStringLiteral("<Dir: %1 - ").arg(path) +
+                     (result ? QStringLiteral("OK\n") : QStringLiteral("FAIL\n")),
+                 html.arg(esc(path)) + (result ? okHtml + QStringLiteral("<br>") : failHtml));
+    report.pump();
+}
+
+void FileOps::failLine(const QString& error)
+{
+    report.write(QStringLiteral("FAIL\n"), failHtml);
+    errorLine(error);
+    report.pump();
+}
+
+void FileOps::errorLine(const QString& error)
+{
+    report.write(QStringLiteral("      %1\n").arg(error),
+                 QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;<b><font "
+                                "color=#ff0000>%1</font></b><br>")
+                     .arg(esc(error)));
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "common/Report.h"
+
+#include <QCoreApplication>
+#include <QString>
+#include <QStringList>
+
+class PanelState;
+class Questions;
+class Settings;
+class QWidget;
+
+// What the confirmation dialog shows before a copy, move or delete; t2 and flist are HTML.
+struct ConfirmText {
+    QString t1;
+    QString t2;
+    QString t3;
+    QString flist;
+};
+
+// The name a converted book keeps before its new suffix: "book.fb2.zip" gives "book".
+QString convertedName(const QString& name);
+
+// Copy, move, copy with conversion and delete of entries of one panel's directory, reported
+// line by line. Messages are translated in the panel's context, where the user sees them.
+class FileOps
+{
+    Q_DECLARE_TR_FUNCTIONS(FPanel)
+public:
+    // dialogParent only parents the questions asked on the way.
+    FileOps(PanelState& panel, Questions& questions, Report& report, const Settings& settings,
+            QWidget* dialogParent = nullptr);
+
+    // Why entries of sourceDir must not be copied or moved into targetDir: onto themselves or a
+    // directory into its own subtree. Empty when the operation may start.
+    static QString copyRefusal(const QString& sourceDir, const QString& targetDir,
+                               const QStringList& entries);
+    static ConfirmText copyConfirmText(const QString& sourceDir, const QString& targetDir,
+                                       const QStringList& entries, bool move, bool convert,
+                                       int maxFiles);
+    static ConfirmText deleteConfirmText(const QString& dir, const QStringList& entries,
+                                         int maxFiles);
+
+    // Directories first, then files; what succeeded leaves the panel's selection. True for a
+    // clean run (nothing failed, skipped or cancelled).
+    bool copyEntries(const QStringList& entries, const QString& targetDir, bool move, bool convert);
+    bool deleteEntries(const QStringList& entries);
+
+private:
+    bool copyFile(const QString& source, const QString& targetDir, qsizetype width);
+    bool copyPlainFile(const QString& source, const QString& target, bool targetExisted);
+    bool copyDir(const QString& source, const QString& targetParent);
+    void reportMovedTree(const QString& source, const QString& now);
+    bool deleteFile(const QString& path, qsizetype width);
+    bool deleteDir(const QString& path, bool topLevel);
+    bool askOverwriteFile(const QString& path);
+    bool askReplaceDir(const QString& path);
+    bool askDeleteNonEmpty(const QString& path);
+    bool askAll(const QString& text, qint32& answer);
+
+    void countTotals(const QStringList& entries, bool withBytes);
+    void fileDone(qint64 bytes);
+    bool cancelled() const;
+
+    void fileLine(const QString& path, qsizetype align, bool deleting);
+    void skipLine(const QString& path, qsizetype align);
+    void dirHeader(const QString& path, bool deleting);
+    void dirFooter(const QString& path, bool ok, bool deleting);
+    void failLine(const QString& error);
+    void errorLine(const QString& error);
+
+    PanelState& panel;
+    Questions& questions;
+    Report& report;
+    const Settings& settings;
+    QWidget* dialogParent;
+    bool move = false;
+    bool convert = false;
+    ReportProgress progress;
+};

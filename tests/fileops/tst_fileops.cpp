@@ -1,0 +1,653 @@
+#include "Mounts.h"
+#include "fileops/FileOps.h"
+#include "fileops/PanelState.h"
+#include "settings/Settings.h"
+#include "support/CaptureReport.h"
+#include "support/FileTree.h"
+#include "support/ScriptedQuestions.h"
+#include "support/TestMain.h"
+
+#include <QDateTime>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <memory>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace
+{
+// A report that also keeps every progress call and can press Cancel within a file.
+class ProgressReport : public CaptureReport
+{
+public:
+    QList<ReportProgress> steps;
+    bool cancelInsideFile = false;
+    bool cancelled = false;
+
+    void progress(const ReportProgress& p) override
+    {
+        steps.append(p);
+        if (cancelInsideFile && p.bytesDone > 0)
+            cancelled = true;
+    }
+    bool cancelRequested() const override { return cancelled || CaptureReport::cancelRequested(); }
+};
+
+// One panel on a source directory, copying into a target directory.
+struct Rig {
+    QTemporaryDir source;
+    QTemporaryDir target;
+    PanelState panel;
+    ScriptedQuestions questions;
+    ProgressReport report;
+
+    Rig() { panel.currentPath = source.path(); }
+    QString s(const QString& rel = {}) const { return childPath(source.path(), rel); }
+    QString t(const QString& rel = {}) const { return childPath(target.path(), rel); }
+    static QString childPath(const QString& dir, const QString& rel)
+    {
+        return rel.isEmpty() ? dir : dir + QLatin1Char('/') + rel;
+    }
+    bool copy(const QStringList& entries, bool move = false, const QString& to = {},
+              bool convert = false)
+    {
+        FileOps ops(panel, questions, report, settings());
+        return ops.copyEntries(entries, to.isEmpty() ? target.path() : to, move, convert);
+    }
+    bool remove(const QStringList& entries)
+    {
+        FileOps ops(panel, questions, report, settings());
+        return ops.deleteEntries(entries);
+    }
+};
+
+QByteArray contentOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+const QDateTime oldTime = QDateTime(QDate(2009, 3, 14), QTime(15, 9, 26), Qt::UTC);
+
+void setOldTime(const QString& path)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(oldTime, QFileDevice::FileModificationTime));
+}
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat st {
+    };
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return st.st_ino;
+}
+} // namespace
+
+class TestFileOps : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { settings().setDefaults(); }
+
+    void convertedName_data();
+    void convertedName();
+    void confirmText_data();
+    void confirmText();
+    void refusal_data();
+    void refusal();
+
+    void copyTreeDirectoriesFirst();
+    void htmlReport();
+    void overwriteAnswers_data();
+    void overwriteAnswers();
+    void fileReplacesDirectory();
+    void directoryHoldingSourceIsNeverReplaced();
+    void convertTargetNames_data();
+    void convertTargetNames();
+
+    void moveWithinFileSystemRenames();
+    void moveAcrossFileSystems();
+    void moveKeepsWhatCannotBeRemoved();
+
+    void failureGoesOn_data();
+    void failureGoesOn();
+    void cancelBetweenFiles();
+    void cancelInsideLargeFile();
+    void progressCountsFilesAndBytes();
+
+    void deleteTree();
+    void deleteFollowsNoLink();
+    void deleteFailureStaysSelected();
+    void deleteNothing();
+};
+
+void TestFileOps::convertedName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("fb2") << "book.fb2"
+                         << "book";
+    QTest::newRow("fb2.zip") << "book.fb2.zip"
+                             << "book";
+    QTest::newRow("upper case") << "BOOK.FB2.ZIP"
+                                << "BOOK";
+    QTest::newRow("tar.gz cuts four") << "a.b.tar.gz"
+                                      << "a.b";
+    QTest::newRow("tar.bz2 cuts four") << "x.tar.bz2"
+                                       << "x";
+    QTest::newRow("no dot") << "readme"
+                            << "readme";
+}
+
+void TestFileOps::convertedName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    QCOMPARE(::convertedName(name), expected);
+}
+
+void TestFileOps::confirmText_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("maxFiles");
+    QTest::addColumn<int>("listed");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("150 over 100") << 150 << 100 << 101 << true;
+    QTest::newRow("101 over 100") << 101 << 100 << 101 << false;
+    QTest::newRow("102 over 100") << 102 << 100 << 101 << true;
+    QTest::newRow("no limit") << 150 << 0 << 150 << false;
+}
+
+void TestFileOps::confirmText()
+{
+    QFETCH(int, entries);
+    QFETCH(int, maxFiles);
+    QFETCH(int, listed);
+    QFETCH(bool, cut);
+    QTemporaryDir dir;
+    makeTree(dir.path(), {"d/"});
+    QStringList names{"d"};
+    for (int i = 1; i < entries; ++i)
+        names.append(QStringLiteral("f%1").arg(i));
+
+    const ConfirmText copy =
+        FileOps::copyConfirmText(dir.path(), "/to", names, false, true, maxFiles);
+    QCOMPARE(copy.t1, QStringLiteral("Copy and convert %1 files/dirs from:").arg(entries));
+    QCOMPARE(copy.t2, QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;<b><font color=#0000ff>%1</font>"
+                                     "</b><br>To:<br>&nbsp;&nbsp;&nbsp;&nbsp;<b><font "
+                                     "color=#0000ff>/to</font></b><br>")
+                          .arg(dir.path()));
+    QCOMPARE(copy.t3, QStringLiteral("Follow file(s)/dir(s) will be copied and converted:"));
+    QCOMPARE(copy.flist.count(QStringLiteral("</font></b><br>")), listed);
+    QVERIFY(copy.flist.startsWith(
+        QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;<b><font color=#a00000>d</font></b><br>"
+                       "&nbsp;&nbsp;&nbsp;&nbsp;<b><font color=#0000ff>f1</font></b><br>")));
+    QCOMPARE(copy.flist.endsWith(QStringLiteral("... more files/dirs skipped<br>")), cut);
+
+    const ConfirmText del = FileOps::deleteConfirmText(dir.path(), names, maxFiles);
+    QCOMPARE(del.t3, QStringLiteral("Delete %1 file(s)/dir(s):").arg(entries));
+    QCOMPARE(del.flist, copy.flist);
+    QCOMPARE(FileOps::copyConfirmText(dir.path(), "/to", names, true, false, 0).t3,
+             QStringLiteral("Follow file(s)/dir(s) will be moved:"));
+}
+
+void TestFileOps::refusal_data()
+{
+    QTest::addColumn<QString>("target"); // relative to the source panel's directory
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("refused"); // part of the message, empty when allowed
+    QTest::newRow("same directory") << "." << QStringList{"f"} << "same directory";
+    QTest::newRow("through a link") << "link" << QStringList{"f"} << "same directory";
+    QTest::newRow("into itself") << "d" << QStringList{"f", "d"} << "into itself";
+    QTest::newRow("into its subtree") << "d/sub" << QStringList{"d"} << "into itself";
+    QTest::newRow("sibling with a longer name") << "dd" << QStringList{"d"} << "";
+    QTest::newRow("file named like the target") << "d" << QStringList{"f"} << "";
+}
+
+void TestFileOps::refusal()
+{
+    QFETCH(QString, target);
+    QFETCH(QStringList, entries);
+    QFETCH(QString, refused);
+    QTemporaryDir dir;
+    makeTree(dir.path(), {"f", "d/sub/", "dd/"});
+    QVERIFY(QFile::link(dir.path(), dir.path() + "/link"));
+    const QString message =
+        FileOps::copyRefusal(dir.path(), QDir(dir.path()).filePath(target), entries);
+    if (refused.isEmpty())
+        QVERIFY2(message.isEmpty(), qPrintable(message));
+    else
+        QVERIFY2(message.contains(refused), qPrintable(message));
+}
+
+void TestFileOps::copyTreeDirectoriesFirst()
+{
+    Rig rig;
+    makeTree(rig.s(), {"b.txt", "d/x", "d/sub/y", "a_long.txt", "d/.hidden"},
+             {{"d/sub/y", "why"}, {"a_long.txt", "long"}});
+    setOldTime(rig.s("d/sub/y"));
+    rig.panel.selected = {"b.txt", "d", "a_long.txt", "other"};
+
+    QVERIFY(rig.copy({"b.txt", "d", "a_long.txt"}));
+
+    const QString s = rig.s();
+    QCOMPARE(rig.report.plain, QStringLiteral("Copying files to %1\n\n"
+                                              ">Dir: %2/d\n"
+                                              "File: %2/d/.hidden ...OK\n"
+                                              "File: %2/d/x ...      OK\n"
+                                              ">Dir: %2/d/sub\n"
+                                              "File: %2/d/sub/y ...OK\n"
+                                              "<Dir: %2/d/sub - OK\n"
+                                              "<Dir: %2/d - OK\n"
+                                              "File: %2/b.txt ...     OK\n"
+                                              "File: %2/a_long.txt ...OK\n")
+                                   .arg(rig.t(), s));
+    QCOMPARE(treeOf(rig.t()),
+             QStringList({"a_long.txt", "b.txt", "d/", "d/.hidden", "d/sub/", "d/sub/y", "d/x"}));
+    QCOMPARE(contentOf(rig.t("d/sub/y")), QByteArray("why"));
+    QCOMPARE(contentOf(rig.t("a_long.txt")), QByteArray("long"));
+    QCOMPARE(QFileInfo(rig.t("d/sub/y")).lastModified().toUTC(), oldTime);
+    QCOMPARE(treeOf(rig.s()).size(), 7); // a copy leaves the source alone
+    QCOMPARE(rig.panel.selected, QSet<QString>{"other"});
+}
+
+void TestFileOps::htmlReport()
+{
+    Rig rig;
+    makeTree(rig.s(), {"a&b", "ccc", "d/x"});
+    QVERIFY(rig.copy({"a&b", "ccc", "d"}));
+    const QString s = rig.s().toHtmlEscaped();
+    QVERIFY(rig.report.html.startsWith(
+        QStringLiteral("Copying files to <b><font color=#0000ff>%1</font></b><br><br>"
+                       "&gt;Dir: <b><font color=#808000>%2/d</font></b><br>"
+                       "File: <b><font color=#00c0c0>%2/d/x</font></b> ... "
+                       "<b><font color=#00ff00>OK</font></b><br>"
+                       "&lt;Dir: <b><font color=#808000>%2/d</font></b> - "
+                       "<b><font color=#00ff00>OK</font></b><br>"
+                       "File: <b><font color=#00c0c0>%2/a&amp;b</font></b> ... "
+                       "<b><font color=#00ff00>OK</font></b><br>"
+                       "File: <b><font color=#00c0c0>%2/ccc</font></b> ... "
+                       "<b><font color=#00ff00>OK</font></b><br>")
+            .arg(rig.t().toHtmlEscaped(), s)));
+    QVERIFY(!rig.report.plain.contains(QLatin1Char('<') + QStringLiteral("b>")));
+}
+
+void TestFileOps::overwriteAnswers_data()
+{
+    QTest::addColumn<bool>("confOverwrite");
+    QTest::addColumn<QList<Questions::Button>>("answers");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<QStringList>("replaced"); // of the existing targets a, d/b, c
+    QTest::addColumn<bool>("clean");
+
+    QTest::newRow("no to all") << true << QList<Questions::Button>{Questions::NoToAll} << 1
+                               << QStringList{} << false;
+    QTest::newRow("yes to all") << true << QList<Questions::Button>{Questions::YesToAll} << 1
+                                << QStringList{"a", "d/b", "c"} << true;
+    QTest::newRow("yes, no, yes") << true
+                                  << QList<Questions::Button>{Questions::Yes, Questions::No,
+                                                              Questions::Yes}
+                                  << 3 << QStringList{"d/b", "c"} << false;
+    QTest::newRow("not asked") << false << QList<Questions::Button>{} << 0
+                               << QStringList{"a", "d/b", "c"} << true;
+}
+
+void TestFileOps::overwriteAnswers()
+{
+    QFETCH(bool, confOverwrite);
+    QFETCH(QList<Questions::Button>, answers);
+    QFETCH(int, questions);
+    QFETCH(QStringList, replaced);
+    QFETCH(bool, clean);
+    settings().conf_overwrite = confOverwrite;
+
+    Rig rig;
+    const QHash<QString, QByteArray> fresh{{"a", "new"}, {"d/b", "new"}, {"c", "new"}};
+    makeTree(rig.s(), {"a", "d/b", "c", "e"}, fresh);
+    makeTree(rig.t(), {"a", "d/b", "c"}, {{"a", "old"}, {"d/b", "old"}, {"c", "old"}});
+    rig.questions.answers = answers;
+
+    QCOMPARE(rig.copy({"a", "c", "d", "e"}), clean);
+    QCOMPARE(rig.questions.asked.size(), questions);
+    if (questions > 0) {
+        const Questions::Message& m = rig.questions.asked.first();
+        QCOMPARE(m.title, QStringLiteral("Confirmation"));
+        QCOMPARE(m.text, QStringLiteral("File %1 exists. Overwrite ?").arg(rig.t("d/b")));
+        QCOMPARE(m.buttons,
+                 int(Questions::Yes | Questions::YesToAll | Questions::No | Questions::NoToAll));
+    }
+    for (const QString& name : QStringList{"a", "d/b", "c"})
+        QCOMPARE(contentOf(rig.t(name)), replaced.contains(name) ? "new" : "old");
+    QCOMPARE(contentOf(rig.t("e")), QByteArray("x"));
+    QCOMPARE(rig.report.plain.count(QStringLiteral("SKIP\n")), 3 - replaced.size());
+    QVERIFY(treeOf(rig.t()).filter(QStringLiteral(".tmp")).isEmpty());
+
+    // The next operation asks again.
+    rig.questions.asked.clear();
+    rig.questions.answers = {Questions::No};
+    rig.copy({"e"});
+    QCOMPARE(rig.questions.asked.size(), confOverwrite ? 1 : 0);
+}
+
+void TestFileOps::fileReplacesDirectory()
+{
+    Rig rig;
+    makeTree(rig.s(), {"a"}, {{"a", "file"}});
+    makeTree(rig.t(), {"a/inner/deep"});
+
+    rig.questions.answers = {Questions::No};
+    QVERIFY(!rig.copy({"a"}));
+    QCOMPARE(rig.questions.asked.first().text,
+             QStringLiteral("Directory %1 is exists. Overwrite with a file ?").arg(rig.t("a")));
+    QVERIFY(QFileInfo(rig.t("a/inner/deep")).isFile());
+
+    settings().conf_overwrite = false;
+    QVERIFY(rig.copy({"a"}));
+    QCOMPARE(contentOf(rig.t("a")), QByteArray("file"));
+    QCOMPARE(rig.questions.asked.size(), 1);
+}
+
+void TestFileOps::directoryHoldingSourceIsNeverReplaced()
+{
+    // The source panel shows x/, the target its parent: the file x would replace x/ itself.
+    settings().conf_overwrite = false;
+    QTemporaryDir parent;
+    makeTree(parent.path(), {"x/x", "x/keep"});
+    PanelState panel;
+    panel.currentPath = parent.path() + "/x";
+    ScriptedQuestions questions;
+    CaptureReport report;
+    FileOps ops(panel, questions, report, settings());
+    QVERIFY(!ops.copyEntries({"x"}, parent.path(), false, false));
+    QCOMPARE(treeOf(parent.path()), QStringList({"x/", "x/keep", "x/x"}));
+    QVERIFY(report.plain.contains(QStringLiteral("FAIL\n")));
+
+    // Neither when both names lead to one file.
+    makeTree(parent.path(), {"y/"});
+    QVERIFY(QFile::link(parent.path() + "/x/keep", parent.path() + "/y/keep"));
+    panel.currentPath = parent.path() + "/y";
+    QVERIFY(!ops.copyEntries({"keep"}, parent.path() + "/x", true, false));
+    QCOMPARE(contentOf(parent.path() + "/x/keep"), QByteArray("x"));
+}
+
+void TestFileOps::convertTargetNames_data()
+{
+    QTest::addColumn<bool>("lrf");
+    QTest::addColumn<QString>("targetName");
+    QTest::newRow("epub") << false << "book.epub";
+    QTest::newRow("lrf") << true << "book.lrf";
+}
+
+void TestFileOps::convertTargetNames()
+{
+    QFETCH(bool, lrf);
+    QFETCH(QString, targetName);
+    settings().f9_lrf = lrf;
+    Rig rig;
+    makeTree(rig.s(), {"book.fb2.zip", "notes.txt"});
+    makeTree(rig.t(), {targetName}, {{targetName, "old"}});
+    rig.questions.answers = {Questions::No};
+
+    QVERIFY(!rig.copy({"book.fb2.zip", "notes.txt"}, false, {}, true));
+    QCOMPARE(rig.questions.asked.size(), 1);
+    QCOMPARE(rig.questions.asked.first().text,
+             QStringLiteral("File %1 exists. Overwrite ?").arg(rig.t(targetName)));
+    QCOMPARE(contentOf(rig.t("notes.txt")), QByteArray("x"));
+    QVERIFY(!QFileInfo::exists(rig.t("book.fb2.zip")));
+
+    // Converted or not, the source stays.
+    rig.questions.answers = {Questions::Yes};
+    rig.copy({"book.fb2.zip"}, false, {}, true);
+    QVERIFY(QFileInfo::exists(rig.s("book.fb2.zip")));
+    QVERIFY(!QFileInfo::exists(rig.t("book.fb2.zip")));
+}
+
+void TestFileOps::moveWithinFileSystemRenames()
+{
+    Rig copied;
+    Rig moved;
+    for (Rig* rig : {&copied, &moved})
+        makeTree(rig->s(), {"d/x", "d/sub/y", "f"});
+    setOldTime(moved.s("d/sub/y"));
+    const ino_t inode = inodeOf(moved.s("d/sub/y"));
+    moved.panel.selected = {"d", "f"};
+
+    QVERIFY(copied.copy({"f", "d"}));
+    QVERIFY(moved.copy({"f", "d"}, true));
+
+    // The same lines as a copy's.
+    QString expected = copied.report.plain;
+    expected.replace(copied.s(), moved.s()).replace(copied.t(), moved.t());
+    expected.replace(QStringLiteral("Copying"), QStringLiteral("Moving"));
+    QCOMPARE(moved.report.plain, expected);
+    QCOMPARE(treeOf(moved.s()), QStringList());
+    QCOMPARE(treeOf(moved.t()), QStringList({"d/", "d/sub/", "d/sub/y", "d/x", "f"}));
+    QCOMPARE(inodeOf(moved.t("d/sub/y")), inode);
+    QCOMPARE(QFileInfo(moved.t("d/sub/y")).lastModified().toUTC(), oldTime);
+    QVERIFY(moved.panel.selected.isEmpty());
+
+    // Into an existing directory each file is renamed on its own.
+    makeTree(moved.s(), {"d/z"});
+    QVERIFY(moved.copy({"d"}, true));
+    QCOMPARE(treeOf(moved.t()), QStringList({"d/", "d/sub/", "d/sub/y", "d/x", "d/z", "f"}));
+    QVERIFY(!QFileInfo::exists(moved.s("d")));
+}
+
+void TestFileOps::moveAcrossFileSystems()
+{
+    if (const QString why = mountUnavailable(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    TmpfsMount volume(8 << 20);
+    QVERIFY(volume.mounted);
+    Rig rig;
+    makeTree(rig.s(), {"d/x", "d/sub/y", "d/sub/deeper/", "f"}, {{"d/sub/y", "why"}});
+    setOldTime(rig.s("d/sub/y"));
+    setOldTime(rig.s("f"));
+
+    QVERIFY(rig.copy({"d", "f"}, true, volume.path()));
+    QCOMPARE(treeOf(rig.s()), QStringList());
+    QCOMPARE(treeOf(volume.path()),
+             QStringList({"d/", "d/sub/", "d/sub/deeper/", "d/sub/y", "d/x", "f"}));
+    QCOMPARE(contentOf(volume.path() + "/d/sub/y"), QByteArray("why"));
+    QCOMPARE(QFileInfo(volume.path() + "/f").lastModified().toUTC(), oldTime);
+    QCOMPARE(QFileInfo(volume.path() + "/d/sub/y").lastModified().toUTC(), oldTime);
+}
+
+void TestFileOps::moveKeepsWhatCannotBeRemoved()
+{
+    if (const QString why = mountUnavailable(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    TmpfsMount volume(8 << 20);
+    QVERIFY(volume.mounted);
+    Rig rig;
+    makeTree(rig.s(), {"d/a", "d/stuck/y", "d/stuck/z", "d/free/w"});
+    ReadOnlyBind stuck(rig.s("d/stuck"));
+    QVERIFY(stuck.readOnly);
+    rig.panel.selected = {"d"};
+
+    QVERIFY(!rig.copy({"d"}, true, volume.path()));
+    QCOMPARE(treeOf(rig.s()), QStringList({"d/", "d/stuck/", "d/stuck/y", "d/stuck/z"}));
+    QCOMPARE(treeOf(volume.path()), QStringList({"d/", "d/a", "d/free/", "d/free/w", "d/stuck/",
+                                                 "d/stuck/y", "d/stuck/z"}));
+    QVERIFY(rig.report.plain.contains(
+        QStringLiteral("File: %1/y ...OK,Not removed\n      Read-only file system\n\n")
+            .arg(rig.s("d/stuck"))));
+    QVERIFY(rig.report.plain.endsWith(QStringLiteral("<Dir: %1 - FAIL\n").arg(rig.s("d"))));
+    QCOMPARE(rig.panel.selected, QSet<QString>{"d"});
+}
+
+void TestFileOps::failureGoesOn_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("full disk") << "full"
+                               << "No space left on device";
+    QTest::newRow("read-only target") << "readonly"
+                                      << "Read-only file system";
+    QTest::newRow("not a regular file") << "fifo"
+                                        << "Not a regular file";
+}
+
+void TestFileOps::failureGoesOn()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    if (kind != "fifo")
+        if (const QString why = mountUnavailable(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+
+    Rig rig;
+    TmpfsMount volume(1 << 20);
+    QString target = rig.t();
+    makeTree(rig.s(), {"big", "small"}, {{"big", QByteArray(3 << 20, 'b')}});
+    std::unique_ptr<ReadOnlyBind> readOnly;
+    if (kind == "full") {
+        QVERIFY(volume.mounted);
+        target = volume.path();
+    } else if (kind == "readonly") {
+        readOnly = std::make_unique<ReadOnlyBind>(rig.t());
+        QVERIFY(readOnly->readOnly);
+    } else {
+        QFile::remove(rig.s("big"));
+        QCOMPARE(::mkfifo(QFile::encodeName(rig.s("big")).constData(), 0600), 0);
+    }
+    rig.panel.selected = {"big", "small"};
+
+    // A move must keep a source whose copy failed; a FIFO would simply be renamed.
+    QVERIFY(!rig.copy({"big", "small"}, kind != "fifo", target));
+    QVERIFY2(rig.report.plain.contains(
+                 QStringLiteral("File: %1 ...  FAIL\n      %2\n").arg(rig.s("big"), reason)),
+             qPrintable(rig.report.plain));
+    QVERIFY(QFileInfo::exists(rig.s("big")));
+    if (kind == "readonly") {
+        QVERIFY(rig.report.plain.endsWith(QStringLiteral("FAIL\n      %1\n").arg(reason)));
+        QCOMPARE(treeOf(target), QStringList());
+        QCOMPARE(rig.panel.selected, QSet<QString>({"big", "small"}));
+    } else {
+        QCOMPARE(treeOf(target), QStringList{"small"});
+        QCOMPARE(rig.panel.selected, QSet<QString>{"big"});
+    }
+}
+
+void TestFileOps::cancelBetweenFiles()
+{
+    Rig rig;
+    makeTree(rig.s(), {"a", "b", "c"});
+    // Cancel pressed while a is copied: a is finished, b is never started.
+    rig.report.cancelAfterWrites = 2;
+    QVERIFY(!rig.copy({"a", "b", "c"}));
+    QCOMPARE(treeOf(rig.t()), QStringList{"a"});
+}
+
+void TestFileOps::cancelInsideLargeFile()
+{
+    Rig rig;
+    makeTree(rig.s(), {"large", "later"}, {{"large", QByteArray(24 << 20, 'l')}});
+    rig.report.cancelInsideFile = true;
+    QVERIFY(!rig.copy({"large", "later"}));
+    QVERIFY(rig.report.plain.endsWith(
+        QStringLiteral("File: %1 ...FAIL\n      Cancelled\n").arg(rig.s("large"))));
+    QCOMPARE(treeOf(rig.t()), QStringList());
+    QCOMPARE(treeOf(rig.s()), QStringList({"large", "later"}));
+}
+
+void TestFileOps::progressCountsFilesAndBytes()
+{
+    Rig rig;
+    makeTree(rig.s(), {"d/a", "d/e/b", "c"}, {{"d/a", "12345"}, {"c", QByteArray(9 << 20, 'c')}});
+    QVERIFY(rig.copy({"d", "c"}));
+    const QList<ReportProgress>& steps = rig.report.steps;
+    QVERIFY(steps.size() >= 4);
+    for (const ReportProgress& p : steps) {
+        QCOMPARE(p.filesTotal, qint64(3));
+        QCOMPARE(p.bytesTotal, qint64(9 << 20) + 6);
+    }
+    QCOMPARE(steps.first().filesDone, qint64(0));
+    QCOMPARE(steps.last().filesDone, qint64(3));
+    QCOMPARE(steps.last().bytesDone, qint64(9 << 20) + 6);
+    // The large file reports within itself.
+    const bool within = std::any_of(steps.begin(), steps.end(), [](const ReportProgress& p) {
+        return p.filesDone == 2 && p.bytesDone > 6;
+    });
+    QVERIFY(within);
+}
+
+void TestFileOps::deleteTree()
+{
+    Rig rig;
+    makeTree(rig.s(), {"full/x", "full/sub/y", "full/sub/deeper/", "empty/", "f", "also/z"});
+    rig.panel.selected = {"full", "empty", "f", "also"};
+    rig.questions.answers = {Questions::No, Questions::Yes};
+
+    QVERIFY(!rig.remove({"f", "full", "empty", "also"}));
+    // Only non-empty directories of the top level are asked about.
+    QCOMPARE(rig.questions.asked.size(), 2);
+    QCOMPARE(rig.questions.asked.at(0).text,
+             QStringLiteral("Directory %1 is not empty. Delete anyway ?").arg(rig.s("full")));
+    QCOMPARE(treeOf(rig.s()),
+             QStringList({"full/", "full/sub/", "full/sub/deeper/", "full/sub/y", "full/x"}));
+    QCOMPARE(rig.panel.selected, QSet<QString>{"full"});
+    const QString s = rig.s();
+    QCOMPARE(rig.report.plain, QStringLiteral("Remove files from %1\n"
+                                              ">Dir: %1/full\n"
+                                              "<Dir: %1/full - SKIP\n"
+                                              ">Dir: %1/empty\n"
+                                              "<Dir: %1/empty - OK\n"
+                                              ">Dir: %1/also\n"
+                                              "File: %1/also/z ... OK\n"
+                                              "<Dir: %1/also - OK\n"
+                                              "File: %1/f ... OK\n")
+                                   .arg(s));
+
+    rig.questions.answers = {Questions::YesToAll};
+    QVERIFY(rig.remove({"full"}));
+    QCOMPARE(treeOf(rig.s()), QStringList());
+}
+
+void TestFileOps::deleteFollowsNoLink()
+{
+    Rig rig;
+    makeTree(rig.t(), {"precious/book"});
+    QVERIFY(QFile::link(rig.t("precious"), rig.s("link")));
+    makeTree(rig.s(), {"d/"});
+    QVERIFY(QFile::link(rig.t("precious"), rig.s("d/inner")));
+    rig.questions.answers = {Questions::Yes};
+
+    QVERIFY(rig.remove({"link", "d"}));
+    QCOMPARE(treeOf(rig.s()), QStringList());
+    QCOMPARE(treeOf(rig.t()), QStringList({"precious/", "precious/book"}));
+}
+
+void TestFileOps::deleteFailureStaysSelected()
+{
+    if (const QString why = mountUnavailable(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    Rig rig;
+    makeTree(rig.s(), {"d/a", "d/locked/b", "f"});
+    ReadOnlyBind locked(rig.s("d/locked"));
+    QVERIFY(locked.readOnly);
+    rig.panel.selected = {"d", "f"};
+    rig.questions.answers = {Questions::Yes};
+
+    QVERIFY(!rig.remove({"d", "f"}));
+    QCOMPARE(treeOf(rig.s()), QStringList({"d/", "d/locked/", "d/locked/b"}));
+    QCOMPARE(rig.panel.selected, QSet<QString>{"d"});
+    QVERIFY(rig.report.plain.contains(QStringLiteral("<Dir: %1 - FAIL\n").arg(rig.s("d"))));
+}
+
+void TestFileOps::deleteNothing()
+{
+    Rig rig;
+    makeTree(rig.s(), {"f"});
+    QVERIFY(rig.remove({}));
+    QCOMPARE(treeOf(rig.s()), QStringList{"f"});
+    QCOMPARE(FileOps::deleteConfirmText(rig.s(), {}, 100).t3,
+             QStringLiteral("Delete 0 file(s)/dir(s):"));
+}
+
+QUIREBAY_TEST_MAIN(TestFileOps)
+#include "tst_fileops.moc"
