@@ -6,8 +6,11 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QLocale>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTextCursor>
 
 namespace
@@ -80,6 +83,31 @@ void LogWidget::pump()
     bar->setValue(bar->maximum());
 }
 
+void LogWidget::progress(const ReportProgress& p)
+{
+    const bool last = p.filesDone >= p.filesTotal;
+    // Repainting the gauge for each of thousands of small files would cost more than the copy.
+    if (progressBar && !last && progressShown.isValid() && progressShown.elapsed() < 100)
+        return;
+    progressShown.start();
+    if (!progressBar) {
+        progressBar = new QProgressBar(this);
+        progressBar->setRange(0, 1000);
+        statusBar()->addPermanentWidget(progressBar, 1);
+    }
+    const double done = p.bytesTotal > 0   ? double(p.bytesDone) / double(p.bytesTotal)
+                        : p.filesTotal > 0 ? double(p.filesDone) / double(p.filesTotal)
+                                           : 1.0;
+    progressBar->setValue(qBound(0, int(done * 1000), 1000));
+    const QLocale locale;
+    QString text = tr("%1 of %2 files").arg(p.filesDone).arg(p.filesTotal);
+    if (p.bytesTotal > 0)
+        text +=
+            tr(", %1 of %2")
+                .arg(locale.formattedDataSize(p.bytesDone), locale.formattedDataSize(p.bytesTotal));
+    progressBar->setFormat(text);
+}
+
 void LogWidget::finish(bool clean)
 {
     if (clean && settings().log_disappears) {
@@ -116,6 +144,11 @@ void LogWidget::ReportView::pump()
 bool LogWidget::ReportView::cancelRequested() const
 {
     return owner->cancelRequested;
+}
+
+void LogWidget::ReportView::progress(const ReportProgress& progress)
+{
+    owner->progress(progress);
 }
 
 void LogWidget::ReportView::finish(bool clean)

@@ -2,9 +2,11 @@
 
 #include "common/Report.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 
 class QDialogButtonBox;
+class QProgressBar;
 class QGridLayout;
 class QTextEdit;
 namespace Ui
@@ -32,6 +34,8 @@ public:
     // The report operations.
     void write(const QString& plain, const QString& html);
     void pump();
+    // A gauge of files and bytes done in the status bar, shown from the first call on.
+    void progress(const ReportProgress& progress);
     // Clean run with log_disappears: deletes the window now (do not touch it afterwards).
     // Otherwise: Cancel disabled, OK enabled and default; OK deletes the window later.
     void finish(bool clean);
@@ -57,11 +61,14 @@ private:
         void write(const QString& plain, const QString& html) override;
         void pump() override;
         bool cancelRequested() const override;
+        void progress(const ReportProgress& progress) override;
         void finish(bool clean) override;
         LogWidget* owner;
     };
 
     Ui::LogWindow* ui;
+    QProgressBar* progressBar = nullptr;
+    QElapsedTimer progressShown;
     ReportView reportView{this};
 };
 

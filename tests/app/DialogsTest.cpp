@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QTextEdit>
@@ -134,6 +135,24 @@ private Q_SLOTS:
         log.txt->setTextCursor(cursor); // as if the user clicked into the text
         log.write(QStringLiteral("second\n"), QString());
         QCOMPARE(log.txt->toPlainText(), QStringLiteral("first\nsecond\n"));
+    }
+
+    void logProgressGauge()
+    {
+        LogWidget log;
+        QVERIFY(!log.findChild<QProgressBar*>());
+        log.report().progress({1, 4, 5 << 20, 10 << 20});
+        auto* bar = log.findChild<QProgressBar*>();
+        QVERIFY(bar);
+        QCOMPARE(bar->value(), 500);
+        QCOMPARE(bar->text(), QStringLiteral("1 of 4 files, 5.00 MiB of 10.00 MiB"));
+        // Steps in quick succession may be skipped, the last one never.
+        log.report().progress({2, 4, 6 << 20, 10 << 20});
+        log.report().progress({4, 4, 10 << 20, 10 << 20});
+        QCOMPARE(bar->value(), 1000);
+        QCOMPARE(bar->text(), QStringLiteral("4 of 4 files, 10.00 MiB of 10.00 MiB"));
+        log.report().progress({3, 3, 0, 0}); // a delete counts files alone
+        QCOMPARE(bar->text(), QStringLiteral("3 of 3 files"));
     }
 
     void logGeometrySurvives()
