@@ -1,4 +1,5 @@
 #include "app/quirebay.h"
+#include "dialogs/EditCSS.h"
 #include "panel/FPanel.h"
 #include "panel/NameEdit.h"
 #include "settings/Settings.h"
@@ -6,12 +7,17 @@
 #include "support/TestMain.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QDialog>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QToolBar>
 
 #include <memory>
@@ -561,6 +567,86 @@ private Q_SLOTS:
         const QSettings store;
         QCOMPARE(store.value(QStringLiteral("Config/conf_max_files")).toInt(), 100);
         QCOMPARE(store.value(QStringLiteral("MainWindow/LocalDir")).toString(), localDir);
+    }
+
+    void configDialog_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("OK stores") << true;
+        QTest::newRow("Cancel restores") << false;
+    }
+
+    // Edits in the dialog and its style-sheet editor, then OK or Cancel.
+    void configDialog()
+    {
+        QFETCH(bool, ok);
+        ScriptedQuestions q;
+        quirebay w;
+        auto* f9 = w.findChild<QPushButton*>(QStringLiteral("F9"));
+        const auto configKeys = [] {
+            QSettings store;
+            store.beginGroup(QStringLiteral("Config"));
+            QMap<QString, QVariant> values;
+            for (const QString& key : store.allKeys())
+                values.insert(key, store.value(key));
+            // The dialog's own window state and tab are written either way.
+            for (const char* own : {"size", "pos", "current_index"})
+                values.remove(QLatin1String(own));
+            return values;
+        };
+        const auto before = configKeys();
+        const QString edited = QStringLiteral("p { margin: 0 }");
+
+        QString labelWhileOpen;
+        q.dialogHandler = [&](QDialog& dialog) {
+            dialog.show();
+            const auto click = [&](const char* name) {
+                auto* b = dialog.findChild<QAbstractButton*>(QLatin1String(name));
+                const bool box = qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b);
+                QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier,
+                                  box ? QPoint(6, b->height() / 2) : b->rect().center());
+            };
+            click("html_rep");
+            click("dir_case");
+            click("f9_lrf");
+            labelWhileOpen = f9->text();
+            auto* rule = dialog.findChild<QLineEdit*>(QStringLiteral("dir_rules"));
+            rule->selectAll();
+            QTest::keyClicks(rule, QStringLiteral("s/a/b/"));
+            click("epub_editstyles");
+            auto* editor = dialog.findChild<EditCSS*>();
+            editor->text->selectAll();
+            QTest::keyClicks(editor->text, edited);
+            QTest::mouseClick(editor->save, Qt::LeftButton);
+            click(ok ? "ok_b" : "cancel_b");
+            return dialog.result();
+        };
+        action(w, "actionConfigure")->trigger();
+        QCOMPARE(labelWhileOpen, QStringLiteral("F9 - FB2LRF"));
+
+        const Settings& s = settings();
+        if (ok) {
+            const QSettings store;
+            QCOMPARE(store.value(QStringLiteral("Config/html_report")).toBool(), true);
+            QCOMPARE(store.value(QStringLiteral("Config/coll_names_replacement")).toString(),
+                     QStringLiteral("s/a/b/"));
+            QCOMPARE(decodeStyles(store.value(QStringLiteral("Config/EPUB_styles")).toString()),
+                     edited);
+            QCOMPARE(f9->text(), QStringLiteral("F9 - FB2LRF"));
+            // The case flag reaches the compiled rule at once.
+            QCOMPARE(s.collNamesRule.pattern.pattern(), QStringLiteral("a"));
+            QVERIFY(s.collNamesRule.pattern.patternOptions() &
+                    QRegularExpression::CaseInsensitiveOption);
+        } else {
+            QCOMPARE(configKeys(), before);
+            QVERIFY(!s.html_report);
+            QVERIFY(!s.f9_lrf);
+            QCOMPARE(s.EPUB_styles, defaultStyleSheet());
+            QCOMPARE(f9->text(), QStringLiteral("F9 - FB2/EPUB"));
+            QCOMPARE(s.collNamesRule.pattern.pattern(), QStringLiteral("_"));
+            QCOMPARE(s.collNamesRule.replacement, QStringLiteral(" "));
+            QCOMPARE(s.collNamesRule.pattern.patternOptions(), QRegularExpression::NoPatternOption);
+        }
     }
 };
 
