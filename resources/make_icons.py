@@ -6,6 +6,7 @@ Standard library only: every icon is a few filled shapes on a 32-unit grid, rast
 readable when Qt scales them down to 22 and 16 pixels.
 
 Run from anywhere: python3 resources/make_icons.py [size]
+(--hicolor: the application icon in the desktop sizes, into hicolor/)
 """
 
 import math
@@ -416,7 +417,21 @@ ICONS = {
 }
 
 
+# Sizes of the application icon that desktops look up in the hicolor theme.
+HICOLOR_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+
+
 def main():
+    if sys.argv[1:] == ["--hicolor"]:
+        base = os.path.join(os.path.dirname(os.path.abspath(__file__)), "hicolor")
+        for size in HICOLOR_SIZES:
+            out = os.path.join(base, "%dx%d" % (size, size), "apps")
+            os.makedirs(out, exist_ok=True)
+            c = Canvas(size)
+            icon_quirebay(c)
+            with open(os.path.join(out, "quirebay.png"), "wb") as f:
+                f.write(c.png())
+        return
     size = int(sys.argv[1]) if len(sys.argv) > 1 else 32
     out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "Graphics")
     os.makedirs(out, exist_ok=True)

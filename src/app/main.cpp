@@ -32,7 +32,8 @@ bool loadOwnCatalogue(QTranslator& translator, const QString& locale)
 {
     const QString name = QStringLiteral("quirebay_") + locale;
     return translator.load(name, QDir::currentPath()) ||
-           translator.load(name, QStringLiteral(QUIREBAY_TRANSLATIONS_DIR)) ||
+           translator.load(name, QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                                     QStringLiteral(QUIREBAY_TRANSLATIONS_RELDIR)) ||
            translator.load(name, QStringLiteral(":/i18n"));
 }
 } // namespace
