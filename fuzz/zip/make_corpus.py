@@ -67,6 +67,26 @@ def encrypted(name, data, password):
     return local + central + end
 
 
+def zip64_streamed(name, data, to_pipe):
+    """As Info-ZIP compresses its standard input: a Zip64 field in the local header, and into a
+    pipe a Zip64 data descriptor; the directory keeps 32-bit sizes."""
+    crc = zlib.crc32(data)
+    comp = zlib.compressobj(9, zlib.DEFLATED, -15)
+    payload = comp.compress(data) + comp.flush()
+    flags = 8 if to_pipe else 0
+    sizes = (0, 0) if to_pipe else (len(data), len(payload))
+    extra = struct.pack("<HHQQ", 1, 16, *sizes)
+    local = struct.pack("<4sHHHHHIIIHH", b"PK\x03\x04", 45, flags, 8, 0x2000, 0x5821,
+                        0 if to_pipe else crc, 0xFFFFFFFF, 0xFFFFFFFF, len(name),
+                        len(extra)) + name + extra + payload
+    if to_pipe:
+        local += struct.pack("<4sIQQ", b"PK\x07\x08", crc, len(payload), len(data))
+    central = struct.pack("<4sHHHHHHIIIHHHHHII", b"PK\x01\x02", 0x31E, 45, flags, 8, 0x2000,
+                          0x5821, crc, len(payload), len(data), len(name), 0, 0, 0, 0, 0, 0) + name
+    end = struct.pack("<4sHHHHIIH", b"PK\x05\x06", 0, 0, 1, 1, len(central), len(local), 0)
+    return local + central + end
+
+
 valid = archive([("mimetype", b"application/epub+zip", zipfile.ZIP_STORED),
                  ("META-INF/container.xml", text, zipfile.ZIP_DEFLATED),
                  ("OEBPS/", b"", zipfile.ZIP_STORED)])
@@ -78,6 +98,8 @@ save("empty-archive.zip", archive([]))
 save("empty-entry.zip", archive([("empty", b"", zipfile.ZIP_DEFLATED)]))
 save("encrypted-empty-password.zip", encrypted(b"secret.txt", text, b""))
 save("encrypted-other-password.zip", encrypted(b"secret.txt", text, b"secret"))
+save("zip64-local.zip", zip64_streamed(b"-", text, False))
+save("zip64-descriptor.zip", zip64_streamed(b"-", text, True))
 save("bomb.zip", archive([("zeros", b"\0" * (8 * 1024 * 1024), zipfile.ZIP_DEFLATED)]))
 
 broken = bytearray(valid)

@@ -111,11 +111,14 @@ int UnZipPrivate::seekToCentralDirectory()
 
     static const uchar signature[4] = {0x50, 0x4b, 0x05, 0x06};
     if (memcmp(record, signature, 4) != 0) {
-        // A comment follows the record: search backwards from the end, in blocks.
+        // A comment follows the record: search backwards from the end, in blocks. The comment
+        // is at most 65535 bytes long, so the record starts no earlier than that before the
+        // last 22 bytes; looking further would read a large non-archive whole.
+        const qint64 earliest = std::max<qint64>(0, last - MaxCommentSize);
         qint64 found = -1;
         qint64 hi = last - 1; // highest candidate position still to examine
-        while (hi >= 0 && found < 0) {
-            const qint64 lo = std::max<qint64>(0, hi - (BufferSize - 4) + 1);
+        while (hi >= earliest && found < 0) {
+            const qint64 lo = std::max<qint64>(earliest, hi - (BufferSize - 4) + 1);
             const qint64 len = std::min<qint64>(hi + 4, deviceSize) - lo;
             if (!seekTo(lo))
                 return UnZip::SeekFailed;
@@ -229,6 +232,52 @@ int UnZipPrivate::openArchive()
     }
 }
 
+namespace
+{
+
+// Sizes from a Zip64 extended-information field. Info-ZIP, compressing a stream whose length it
+// cannot know, puts one in the local header whatever the entry's size: the 32-bit sizes there
+// are then 0xffffffff and a data descriptor carries 64-bit sizes.
+struct Zip64Sizes {
+    bool present = false;
+    quint64 uncompressed = 0;
+    quint64 compressed = 0;
+};
+
+quint64 getUInt64(const uchar* p)
+{
+    return quint64(getULong(p)) | (quint64(getULong(p + 4)) << 32);
+}
+
+Zip64Sizes zip64Sizes(const QByteArray& extra)
+{
+    Zip64Sizes z;
+    const auto* p = reinterpret_cast<const uchar*>(extra.constData());
+    for (qsizetype i = 0; i + 4 <= extra.size();) {
+        const quint16 id = getUShort(p + i);
+        const quint16 size = getUShort(p + i + 2);
+        i += 4;
+        if (i + size > extra.size())
+            break;
+        if (id == 0x0001 && size >= 16) {
+            z.present = true;
+            z.uncompressed = getUInt64(p + i);
+            z.compressed = getUInt64(p + i + 8);
+            break;
+        }
+        i += size;
+    }
+    return z;
+}
+
+// A 32-bit size of the local header, or the Zip64 one where it says so.
+quint64 localSize(quint32 value, const Zip64Sizes& z, quint64 wide)
+{
+    return (value == 0xffffffffu && z.present) ? wide : value;
+}
+
+} // namespace
+
 int UnZipPrivate::parseLocalHeaderRecord(ArchiveEntry& e)
 {
     if (!seekTo(e.lhOffset))
@@ -247,9 +296,6 @@ int UnZipPrivate::parseLocalHeaderRecord(ArchiveEntry& e)
         h[6] != e.modTime[0] || h[7] != e.modTime[1] || h[8] != e.modDate[0] ||
         h[9] != e.modDate[1])
         return UnZip::HeaderConsistencyError;
-    if (!e.hasDataDescriptor() && (getULong(h + 10) != e.crc || getULong(h + 14) != e.szComp ||
-                                   getULong(h + 18) != e.szUncomp))
-        return UnZip::HeaderConsistencyError;
 
     const quint16 nameLength = getUShort(h + 22);
     const quint16 extraLength = getUShort(h + 24);
@@ -262,8 +308,15 @@ int UnZipPrivate::parseLocalHeaderRecord(ArchiveEntry& e)
         qCDebug(lcZip) << "Filename in local header mismatches.";
         return UnZip::HeaderConsistencyError;
     }
-    if (!seekForward(extraLength))
+    const QByteArray extra = device->read(extraLength);
+    if (extra.size() != extraLength)
         return UnZip::SeekFailed;
+    const Zip64Sizes wide = zip64Sizes(extra);
+    if (!e.hasDataDescriptor() &&
+        (getULong(h + 10) != e.crc ||
+         localSize(getULong(h + 14), wide, wide.compressed) != e.szComp ||
+         localSize(getULong(h + 18), wide, wide.uncompressed) != e.szUncomp))
+        return UnZip::HeaderConsistencyError;
     const qint64 dataOffset = device->pos();
     if (dataOffset > qint64(0xffffffffu))
         return UnZip::SeekFailed;
@@ -272,19 +325,23 @@ int UnZipPrivate::parseLocalHeaderRecord(ArchiveEntry& e)
     if (e.hasDataDescriptor()) {
         if (!seekForward(e.szComp))
             return UnZip::SeekFailed;
-        uchar dd[16];
+        // crc, then compressed and uncompressed size: 4 bytes each, 8 with Zip64.
+        const int sizeBytes = wide.present ? 8 : 4;
+        uchar dd[24];
         if (!readExactly(dd, 4))
             return UnZip::ReadFailed;
         const uchar* values = dd;
         if (getULong(dd) == 0x08074b50u) {
-            if (!readExactly(dd + 4, 12))
+            if (!readExactly(dd + 4, 4 + 2 * sizeBytes))
                 return UnZip::ReadFailed;
             values = dd + 4;
-        } else if (!readExactly(dd + 4, 8)) {
+        } else if (!readExactly(dd + 4, 2 * sizeBytes)) {
             return UnZip::ReadFailed;
         }
-        if (getULong(values) != e.crc || getULong(values + 4) != e.szComp ||
-            getULong(values + 8) != e.szUncomp)
+        const uchar* sizes = values + 4;
+        const quint64 comp = wide.present ? getUInt64(sizes) : getULong(sizes);
+        const quint64 uncomp = wide.present ? getUInt64(sizes + 8) : getULong(sizes + 4);
+        if (getULong(values) != e.crc || comp != e.szComp || uncomp != e.szUncomp)
             return UnZip::HeaderConsistencyError;
     }
     return UnZip::Ok;

@@ -75,6 +75,8 @@ public:
 
     std::optional<QList<ArchiveEntry>> entries;
     QSaveFile* device = nullptr;
+    // A short write leaves bytes of unknown extent behind: the archive is then never committed.
+    bool writeFailed = false;
     std::array<uchar, BufferSize> buffer1; // input
     std::array<uchar, BufferSize> buffer2; // output
     const z_crc_t* crcTable;
@@ -86,9 +88,20 @@ public:
     int finish();
 
 private:
+    // The device buffers, so a failure may surface only at a later write or flush: the error
+    // state is checked as well as the count.
     bool writeAll(const void* p, qint64 n)
     {
-        return device->write(static_cast<const char*>(p), n) == n;
+        if (device->write(static_cast<const char*>(p), n) != n ||
+            device->error() != QFileDevice::NoError)
+            writeFailed = true;
+        return !writeFailed;
+    }
+    bool flushed()
+    {
+        if (!device->flush() || device->error() != QFileDevice::NoError)
+            writeFailed = true;
+        return !writeFailed;
     }
     int deflateFile(QFile& file, quint32 expected, quint32* crc, quint32* comp, quint32* uncomp,
                     int level, bool png);
@@ -252,6 +265,9 @@ int ZipPrivate::createEntry(const QFileInfo& file, const QString& root, int leve
         qCDebug(lcZip) << "Archive too large for a zip archive without ZIP64";
         return Zip::WriteFailed;
     }
+    // Seeking flushes the buffer; a failure there is a write that came short, not a seek.
+    if (!flushed())
+        return Zip::WriteFailed;
     if (!device->seek(e.lhOffset + 14))
         return Zip::SeekFailed;
     uchar sizes[12];
@@ -369,9 +385,15 @@ int ZipPrivate::finish()
     }
 
     entries.reset();
-    // The archive replaces an existing file only once it is complete.
-    if (!device->commit() && ec == Zip::Ok)
+    // The archive replaces an existing file only once all of it is on disk. QSaveFile::commit()
+    // flushes too, but loses what that flush reports: flush first and look.
+    if (!flushed() || writeFailed) {
         ec = Zip::WriteFailed;
+        device->cancelWriting();
+        device->commit(); // removes the temporary file
+    } else if (!device->commit() && ec == Zip::Ok) {
+        ec = Zip::WriteFailed;
+    }
     delete device;
     device = nullptr;
     return ec;
@@ -394,6 +416,7 @@ int Zip::create(const QString& path)
         return OpenFailed;
     }
     d->device = file;
+    d->writeFailed = false;
     d->entries.emplace();
     return Ok;
 }

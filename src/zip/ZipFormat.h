@@ -11,6 +11,7 @@ constexpr qint64 BufferSize = 262144; // both sides stream through two buffers o
 constexpr int LocalHeaderSize = 30;
 constexpr int CentralHeaderSize = 46;
 constexpr int EndRecordSize = 22;
+constexpr qint64 MaxCommentSize = 0xffff;
 
 inline quint16 getUShort(const unsigned char* p)
 {

@@ -125,6 +125,47 @@ void TestZip::readsInfoZip()
     verifyAllEntries(uz, files);
 }
 
+// zip compressing its standard input cannot know the size beforehand: the local header gets a
+// Zip64 field (sizes 0xffffffff there), and written to a pipe, a Zip64 data descriptor.
+void TestZip::readsInfoZipFromPipe_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("toPipe");
+    QTest::newRow("into a file") << QStringList{"-q"} << false;
+    QTest::newRow("into a file, stored") << QStringList{"-q", "-0"} << false;
+    QTest::newRow("into a pipe") << QStringList{"-q"} << true; // zip refuses -0 here
+}
+
+void TestZip::readsInfoZipFromPipe()
+{
+    REQUIRE_TOOL("zip");
+    QFETCH(QStringList, args);
+    QFETCH(bool, toPipe);
+
+    QTemporaryDir dir;
+    const QString archive = dir.filePath("book.fb2.zip");
+    const QByteArray book = wordText(400 * 1024, 12);
+    QProcess p;
+    if (!toPipe)
+        p.setStandardOutputFile(archive);
+    p.start("zip", args);
+    QVERIFY(p.waitForStarted(30000));
+    QCOMPARE(p.write(book), book.size());
+    p.closeWriteChannel();
+    QVERIFY(p.waitForFinished(120000));
+    QCOMPARE(p.exitCode(), 0);
+    if (toPipe)
+        QVERIFY(writeFile(archive, p.readAllStandardOutput()));
+
+    UnZip uz;
+    QCOMPARE(uz.openFile(archive), 0);
+    QCOMPARE(uz.entryNames(), QStringList{"-"});
+    QCOMPARE(uz.entryList().first().hasDataDescriptor(), toPipe);
+    QByteArray out;
+    QCOMPARE(uz.extractToMemory("-", &out, UnZip::DefaultMaxBytes), 0);
+    QCOMPARE(out, book);
+}
+
 void TestZip::infoZipWrongPassword()
 {
     REQUIRE_TOOL("zip");

@@ -248,6 +248,26 @@ void TestZip::endRecordBehindComment()
     QCOMPARE(ec, 0);
 }
 
+// Bytes behind the end record that its comment length does not cover: the record is still found
+// within a comment's reach (65535 bytes), and not looked for further back, so a large file that
+// is no archive costs one short read.
+void TestZip::endRecordSearchIsBounded_data()
+{
+    QTest::addColumn<int>("trailing");
+    QTest::addColumn<int>("result");
+    QTest::newRow("within reach") << 65535 << 0;
+    QTest::newRow("one byte beyond") << 65536 << int(UnZip::InvalidArchive);
+}
+
+void TestZip::endRecordSearchIsBounded()
+{
+    QFETCH(int, trailing);
+    QFETCH(int, result);
+    const QByteArray archive = ZipBytes::simple({{"a.txt", "alpha"}}) + QByteArray(trailing, 'x');
+    UnZip uz;
+    QCOMPARE(uz.openData(archive), result);
+}
+
 void TestZip::zeroEntryCountIgnoresDirectory()
 {
     QByteArray archive = ZipBytes::simple({{"a.txt", "alpha"}, {"b.txt", "beta"}});

@@ -10,6 +10,11 @@
 
 #include <zlib.h>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace ziptest;
 
 namespace
@@ -411,4 +416,52 @@ void TestZip::emptyArchive()
     UnZip uz;
     QCOMPARE(uz.openFile(dir.filePath("x.zip")), 0);
     QVERIFY(uz.entryNames().isEmpty());
+}
+
+// A full disk, played by a file-size limit: writes past it fail with EFBIG (the signal that
+// would kill the process is ignored). The limit holds only in a child, whose exit code carries
+// addTree's result times ten plus finish's.
+void TestZip::shortWritesFail_data()
+{
+    QTest::addColumn<qint64>("fileSize");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<int>("treeResult");
+
+    // The entry takes 30 + 10 ("tree/x.jpg") + its data; the central directory 46 + 10 more.
+    QTest::newRow("data does not fit")
+        << qint64(600 * 1024) << qint64(64 * 1024) << int(Zip::WriteFailed);
+    QTest::newRow("central directory does not fit")
+        << qint64(5000) << qint64(30 + 10 + 5000 + 20) << int(Zip::Ok);
+}
+
+void TestZip::shortWritesFail()
+{
+    QFETCH(qint64, fileSize);
+    QFETCH(qint64, limit);
+    QFETCH(int, treeResult);
+
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("tree/x.jpg"), randomBytes(fileSize, 41)));
+    const QString target = dir.filePath("out/x.zip");
+    const QByteArray old = "the archive written last time";
+    QVERIFY(writeFile(target, old));
+
+    const pid_t pid = ::fork();
+    QVERIFY(pid >= 0);
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit rl{rlim_t(limit), rlim_t(limit)};
+        ::setrlimit(RLIMIT_FSIZE, &rl);
+        Zip zip;
+        int tree = zip.create(target);
+        if (tree == Zip::Ok)
+            tree = zip.addTree(dir.filePath("tree"), "", Zip::RelativePaths, Zip::AutoFull);
+        ::_exit(tree * 10 + zip.finish());
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(pid, &status, 0), pid);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), treeResult * 10 + int(Zip::WriteFailed));
+    QCOMPARE(readFile(target), old);
+    QCOMPARE(QDir(dir.filePath("out")).entryList(QDir::Files), QStringList{"x.zip"});
 }

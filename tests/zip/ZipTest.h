@@ -16,6 +16,8 @@ private slots:
     void roundTrip();
     void endRecordBehindComment_data();
     void endRecordBehindComment();
+    void endRecordSearchIsBounded_data();
+    void endRecordSearchIsBounded();
     void zeroEntryCountIgnoresDirectory();
     void lookupIsExactAndFirstWins();
     void skipsUnsupportedAndNameless();
@@ -41,10 +43,14 @@ private slots:
     void namesBecomeLatin1();
     void destructionFinishes();
     void emptyArchive();
+    void shortWritesFail_data();
+    void shortWritesFail();
 
     // peers
     void readsInfoZip_data();
     void readsInfoZip();
+    void readsInfoZipFromPipe_data();
+    void readsInfoZipFromPipe();
     void infoZipWrongPassword();
     void readsPythonZipfile();
     void peersReadOurArchive();
