@@ -412,8 +412,10 @@ void FPanel::entered(const QModelIndex& ind)
     if (!readPanelBookInfo(it->text(), bookCache, currentPath, info))
         return;
     if (info.page != 0 && info.pages != 0)
-        setToolTip(
-            tr("%1\n%2\nPage: %3/%4").arg(info.author, info.title).arg(info.page).arg(info.pages));
+        // One substitution: a "%1" inside the title is text, not a place for the next value.
+        setToolTip(tr("%1\n%2\nPage: %3/%4")
+                       .arg(info.author, info.title, QString::number(info.page),
+                            QString::number(info.pages)));
     else
         setToolTip(QStringLiteral("%1\n%2").arg(info.author, info.title));
 }

@@ -691,18 +691,27 @@ void TestPanel::f10ReachesExitCommand()
 void TestPanel::toolTips_data()
 {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("title");
     QTest::addColumn<int>("page");
     QTest::addColumn<int>("pages");
     QTest::addColumn<QString>("tip");
-    QTest::newRow("with pages") << "book.lrf" << 3 << 10 << "Author A\nTitle T\nPage: 3/10";
-    QTest::newRow("no page") << "book.lrf" << 0 << 10 << "Author A\nTitle T";
-    QTest::newRow("no pages") << "book.fb2" << 3 << 0 << "Author A\nTitle T";
-    QTest::newRow("not a book") << "notes.xyz" << 3 << 10 << "";
+    QTest::newRow("with pages") << "book.lrf"
+                                << "Title T" << 3 << 10 << "Author A\nTitle T\nPage: 3/10";
+    QTest::newRow("no page") << "book.lrf"
+                             << "Title T" << 0 << 10 << "Author A\nTitle T";
+    QTest::newRow("no pages") << "book.fb2"
+                              << "Title T" << 3 << 0 << "Author A\nTitle T";
+    QTest::newRow("not a book") << "notes.xyz"
+                                << "Title T" << 3 << 10 << "";
+    QTest::newRow("place markers in the title are text")
+        << "book.lrf"
+        << "Discount 50%1 off" << 240 << 250 << "Author A\nDiscount 50%1 off\nPage: 240/250";
 }
 
 void TestPanel::toolTips()
 {
     QFETCH(QString, name);
+    QFETCH(QString, title);
     QFETCH(int, page);
     QFETCH(int, pages);
     QFETCH(QString, tip);
@@ -713,7 +722,7 @@ void TestPanel::toolTips()
     FPanel& p = *rig.left.panel;
     QVERIFY(p.cd(tmp.path()));
     // A cached record is what the panel shows; the file itself is never read again.
-    BookInfo info("Author A", "Title T");
+    BookInfo info("Author A", title);
     info.page = page;
     info.pages = pages;
     p.bookCache.insert(p.currentDir() + "/" + name, info);
