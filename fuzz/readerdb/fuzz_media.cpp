@@ -3,7 +3,6 @@
 #include "readerdb/Media.h"
 
 #include <QByteArray>
-#include <QDomNodeList>
 
 #include <cstddef>
 #include <cstdint>
@@ -24,10 +23,11 @@ void exercise(Media& media, BookCache& cache)
     media.findTextId(QStringLiteral("\x01 no such book"));
     media.devicePath(media.root + QStringLiteral("/database/media/books/a.lrf"));
     // The handles must point into the document.
-    if (!media.firstText.isNull() && media.firstText.ownerDocument() != media.doc)
+    if (media.firstText && media.firstText.root() != media.doc->root())
         __builtin_trap();
-    if (media.records.isNull())
+    if (!media.records || media.records.root() != media.doc->root())
         __builtin_trap();
+    media.serialized();
 }
 
 } // namespace

@@ -23,6 +23,17 @@ public:
         return ids.removeAll(id);
     }
 
+    // Removes the first occurrence.
+    void removeOne(qint32 id)
+    {
+        const auto it = counts.find(id);
+        if (it == counts.end())
+            return;
+        if (--it.value() == 0)
+            counts.erase(it);
+        ids.removeOne(id);
+    }
+
     bool contains(qint32 id) const { return counts.contains(id); }
     qsizetype size() const { return ids.size(); }
     bool isEmpty() const { return ids.isEmpty(); }

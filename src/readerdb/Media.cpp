@@ -1,12 +1,16 @@
 #include "readerdb/Media.h"
 
 #include "common/FileAccess.h"
+#include "readerdb/MediaXml.h"
 #include "readerdb/ReaderDbLog.h"
 
 #include <QCoreApplication>
-#include <QDomNodeList>
 #include <QFile>
-#include <QXmlStreamReader>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcReaderDb, "quirebay.readerdb")
 
@@ -19,9 +23,11 @@ const char* const kOpenFailed = QT_TRANSLATE_NOOP("Media", "Can't open file %1: 
 const char* const kParseFailed =
     QT_TRANSLATE_NOOP("Media", "File: %1<br>Line: %2, Column: %3 -- %4");
 const char* const kFileTooLarge = QT_TRANSLATE_NOOP("Media", "File too large");
+const char* const kTooManyElements = QT_TRANSLATE_NOOP("Media", "Too many elements.");
 const char* const kEntitiesRefused =
     QT_TRANSLATE_NOOP("Media", "Entity declarations are not supported.");
 const char* const kTooDeep = QT_TRANSLATE_NOOP("Media", "Elements are nested too deeply.");
+const char* const kExtraContent = QT_TRANSLATE_NOOP("Media", "Extra content at end of document.");
 const char* const kOneXdbLite = QT_TRANSLATE_NOOP("Media", "Should be one \"xdbLite\" tag!");
 const char* const kNoNextId =
     QT_TRANSLATE_NOOP("Media", "Tag \"xdbLite\" should have \"nextID\" attribute.");
@@ -37,8 +43,8 @@ qint32 takeAndIncrease(qint32& counter)
     return value;
 }
 
-// The cache key of a database path: root + "/" + path, without doubling the separator of a
-// root that already ends with one (the file-system root), so it matches the panel's keys.
+// root + "/" + path, without doubling the separator of a root that already ends with one (the
+// file-system root), so it matches the panel's keys.
 QString joinRoot(const QString& root, const QString& path)
 {
     if (root.endsWith(QLatin1Char('/')))
@@ -46,21 +52,29 @@ QString joinRoot(const QString& root, const QString& path)
     return root + QLatin1Char('/') + path;
 }
 
-// True when node hangs, through its ancestors, from document (not from a removed subtree).
-bool inDocument(QDomNode node, const QDomDocument& document)
+QString message(bool cache, const char* source)
 {
-    for (QDomNode parent = node.parentNode(); !parent.isNull(); parent = node.parentNode()) {
-        if (parent.isDocument())
-            return parent == document;
-        node = parent;
-    }
-    return false;
+    return cache ? QString::fromUtf8(source) : Media::tr(source);
 }
 
 } // namespace
 
+// What a parse produces; it replaces the Media's document only when the whole load succeeds.
+struct Media::Parsed {
+    std::unique_ptr<pugi::xml_document> doc = std::make_unique<pugi::xml_document>();
+    pugi::xml_node top;
+    pugi::xml_node holder;
+    std::vector<pugi::xml_node> books;
+    qint32 counter = 500;
+    QList<qint32> idsFound;
+    QHash<qint32, int> owners;
+    // The text parsed, for the line of a book without a path.
+    QByteArray utf8;
+};
+
 Media::Media(BookCache& bookCache, QList<BookInfo>& dbBooks, QObject* parent)
-    : QObject(parent), bookCache(bookCache), dbBooks(dbBooks)
+    : QObject(parent), doc(std::make_unique<pugi::xml_document>()), bookCache(bookCache),
+      dbBooks(dbBooks)
 {
 }
 
@@ -68,7 +82,15 @@ Media::~Media() = default;
 
 QString Media::bookTag() const
 {
-    return cacheMode ? QStringLiteral("text") : QStringLiteral("xs1:text");
+    return QString::fromLatin1(tag("xs1:text"));
+}
+
+const char* Media::tag(const char* mediaName) const
+{
+    // The card's names are the internal memory's without the "xs1:" prefix.
+    if (cacheMode && std::strncmp(mediaName, "xs1:", 4) == 0)
+        return mediaName + 4;
+    return mediaName;
 }
 
 bool Media::readMediaXml(const QString& root, const QString& booksDir, const QString& dbFile,
@@ -98,74 +120,141 @@ bool Media::readCacheXmlData(const QByteArray& data, const QString& root, const 
 bool Media::loadFile(bool cache, const QString& rootDir, const QString& books,
                      const QString& dbFile, QString& error)
 {
-    const auto message = [cache](const char* source) {
-        return cache ? QString::fromUtf8(source) : tr(source);
-    };
     loaded = false;
     QFile file(dbFile);
     QString why;
     if (!openRegularFile(file, dbFile, QString(), &why)) {
-        error = message(kOpenFailed).arg(dbFile, why);
+        error = message(cache, kOpenFailed).arg(dbFile, why);
         return false;
     }
     if (file.size() > kMaxDatabaseBytes) {
-        error = message(kOpenFailed).arg(dbFile, message(kFileTooLarge));
+        error = message(cache, kOpenFailed).arg(dbFile, message(cache, kFileTooLarge));
         return false;
     }
     // A device file or pipe reports no size: read no more than one byte past the cap.
     const QByteArray data = file.isSequential() ? file.read(kMaxDatabaseBytes + 1) : file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        error = message(kOpenFailed).arg(dbFile, file.errorString());
+        error = message(cache, kOpenFailed).arg(dbFile, file.errorString());
         return false;
     }
+    file.close();
     return load(cache, data, rootDir, books, dbFile, error);
 }
 
-bool Media::parse(bool cache, const QByteArray& data, const QString& dbFile, QDomDocument& parsed,
+bool Media::parse(bool cache, const QByteArray& data, const QString& dbFile, Parsed& parsed,
                   QString& error)
 {
-    const auto message = [cache](const char* source) {
-        return cache ? QString::fromUtf8(source) : tr(source);
-    };
-    const auto parseError = [&](qint64 line, qint64 column, const QString& reason) {
-        error = message(kParseFailed)
-                    .arg(dbFile, QString::number(line), QString::number(column), reason);
+    const QByteArray utf8 = xmlToUtf8(data);
+    const auto parseError = [&](ptrdiff_t offset, const QString& reason) {
+        const TextPosition at = textPosition(utf8, offset);
+        error = message(cache, kParseFailed)
+                    .arg(dbFile, QString::number(at.line), QString::number(at.column), reason);
         return false;
     };
+    // Every element has its "<": a bound on the elements before any is built.
+    if (std::count(utf8.cbegin(), utf8.cend(), '<') > kMaxElements)
+        return parseError(0, message(cache, kTooManyElements));
 
-    // A first pass with the same parser settings refuses what the DOM would build at a cost
-    // out of proportion to the file: entity declarations (the parser expands references to
-    // them, and a few declarations reach gigabytes) and deep nesting. Syntax errors are found
-    // here too, before any DOM is built.
-    QXmlStreamReader reader(data);
-    reader.setNamespaceProcessing(false);
+    pugi::xml_document& document = *parsed.doc;
+    const pugi::xml_parse_result result = loadXml(document, utf8);
+    if (!result)
+        return parseError(result.offset, parserMessage(result.status));
+
+    // One walk in document order: the guards, the document element, the books and the ids.
+    const char* topName = cache ? "cache" : "xdbLite";
+    const char* bookName = cache ? "text" : "xs1:text";
+    const char* itemName = cache ? "item" : "xs1:item";
+    int tops = 0;
+    int holders = 0;
+    pugi::xml_node recordsFound;
+    qint32 maxOwned = 0;
+    bool anyOwned = false;
     int depth = 0;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::DTD:
-            if (!reader.entityDeclarations().isEmpty())
-                return parseError(reader.lineNumber(), reader.columnNumber(),
-                                  message(kEntitiesRefused));
-            break;
-        case QXmlStreamReader::StartElement:
-            if (++depth > kMaxElementDepth)
-                return parseError(reader.lineNumber(), reader.columnNumber(), message(kTooDeep));
-            break;
-        case QXmlStreamReader::EndElement:
-            --depth;
-            break;
-        default:
-            break;
+    pugi::xml_node node = document.first_child();
+    int topLevelElements = 0;
+    while (node) {
+        if (node.type() == pugi::node_doctype) {
+            const char* value = node.value();
+            if (const char* entity = std::strstr(value, "<!ENTITY"))
+                return parseError(node.offset_debug() + (entity - value),
+                                  message(cache, kEntitiesRefused));
+        } else if (node.type() == pugi::node_element) {
+            if (depth == 0 && ++topLevelElements > 1)
+                return parseError(node.offset_debug(), message(cache, kExtraContent));
+            if (depth >= kMaxElementDepth)
+                return parseError(node.offset_debug(), message(cache, kTooDeep));
+            const char* name = node.name();
+            if (std::strcmp(name, topName) == 0) {
+                ++tops;
+                parsed.top = node;
+            } else if (std::strcmp(name, bookName) == 0) {
+                parsed.books.push_back(node);
+            } else if (!cache && std::strcmp(name, "records") == 0) {
+                ++holders;
+                recordsFound = node;
+            }
+            if (const pugi::xml_attribute id = node.attribute("id")) {
+                if (cache) {
+                    if (std::strcmp(id.value(), "None") != 0)
+                        parsed.idsFound.append(toInt32(id.value()));
+                } else if (std::strcmp(name, itemName) != 0) {
+                    const qint32 value = toInt32(id.value());
+                    ++parsed.owners[value];
+                    maxOwned = anyOwned ? std::max(maxOwned, value) : value;
+                    anyOwned = true;
+                }
+            }
+            if (pugi::xml_node child = node.first_child()) {
+                node = child;
+                ++depth;
+                continue;
+            }
         }
+        while (node && !node.next_sibling()) {
+            node = node.parent();
+            --depth;
+        }
+        if (node)
+            node = node.next_sibling();
     }
-    if (reader.hasError())
-        return parseError(reader.lineNumber(), reader.columnNumber(), reader.errorString());
 
-    QString reason;
-    int line = 0;
-    int column = 0;
-    if (!parsed.setContent(data, false, &reason, &line, &column))
-        return parseError(line, column, reason);
+    if (tops != 1) {
+        error = message(cache, cache ? kOneCache : kOneXdbLite);
+        return false;
+    }
+    const pugi::xml_attribute next = parsed.top.attribute("nextID");
+    if (cache) {
+        if (next)
+            parsed.counter = toInt32(next.value());
+    } else {
+        if (!next) {
+            error = message(cache, kNoNextId);
+            return false;
+        }
+        // A counter at or below an id in use would hand that id out a second time.
+        parsed.counter = toInt32(next.value());
+        if (anyOwned && maxOwned < std::numeric_limits<qint32>::max())
+            parsed.counter = std::max(parsed.counter, maxOwned + 1);
+    }
+
+    if (!parsed.books.empty()) {
+        // The holder takes new playlists; a book that is itself the document element has no
+        // holder that could.
+        parsed.holder = parsed.books.front().parent();
+        if (parsed.holder.type() != pugi::node_element) {
+            error = message(cache, cache ? kOneCache : kOneRecords);
+            return false;
+        }
+    } else if (cache) {
+        parsed.holder = parsed.top;
+    } else {
+        if (holders != 1) {
+            error = message(cache, kOneRecords);
+            return false;
+        }
+        parsed.holder = recordsFound;
+    }
+    parsed.utf8 = utf8;
     return true;
 }
 
@@ -175,124 +264,45 @@ bool Media::parse(bool cache, const QByteArray& data, const QString& dbFile, QDo
 bool Media::load(bool cache, const QByteArray& data, const QString& rootDir, const QString& books,
                  const QString& dbFile, QString& error)
 {
-    const auto message = [cache](const char* source) {
-        return cache ? QString::fromUtf8(source) : tr(source);
-    };
     loaded = false;
-    invalidateTextIndex();
-
     if (data.size() > kMaxDatabaseBytes) {
-        error = message(kOpenFailed).arg(dbFile, message(kFileTooLarge));
+        error = message(cache, kOpenFailed).arg(dbFile, message(cache, kFileTooLarge));
         return false;
     }
-    QDomDocument parsed;
+    Parsed parsed;
     if (!parse(cache, data, dbFile, parsed, error)) {
-        qCDebug(lcReaderDb) << "Database" << dbFile << "not parsed:" << error;
+        qCDebug(lcReaderDb) << "Database" << dbFile << "refused:" << error;
         return false;
     }
 
-    const QDomNodeList roots =
-        parsed.elementsByTagName(cache ? QStringLiteral("cache") : QStringLiteral("xdbLite"));
-    if (roots.count() != 1) {
-        error = message(cache ? kOneCache : kOneXdbLite);
-        return false;
-    }
-    const QDomElement rootElement = roots.item(0).toElement();
-    const QString nextIdName = QStringLiteral("nextID");
-    qint32 counter = 500;
-    QList<qint32> idsFound;
-    if (cache) {
-        if (rootElement.hasAttribute(nextIdName))
-            counter = rootElement.attribute(nextIdName).toInt();
-        const QString idName = QStringLiteral("id");
-        const QString none = QStringLiteral("None");
-        // Depth-first over every element, without recursion.
-        QDomNode node = parsed;
-        while (!node.isNull()) {
-            if (node.isElement()) {
-                const QDomElement element = node.toElement();
-                if (element.hasAttribute(idName)) {
-                    const QString value = element.attribute(idName);
-                    if (value != none)
-                        idsFound.append(value.toInt());
-                }
-            }
-            const QDomNode child = node.firstChild();
-            if (!child.isNull()) {
-                node = child;
-                continue;
-            }
-            while (!node.isNull() && node.nextSibling().isNull())
-                node = node.parentNode();
-            if (!node.isNull())
-                node = node.nextSibling();
-        }
-    } else {
-        if (!rootElement.hasAttribute(nextIdName)) {
-            error = message(kNoNextId);
-            return false;
-        }
-        counter = rootElement.attribute(nextIdName).toInt();
-    }
-
-    const QString textName = cache ? QStringLiteral("text") : QStringLiteral("xs1:text");
-    const QDomNodeList texts = parsed.elementsByTagName(textName);
-    QDomElement first;
-    QDomElement holder;
-    if (!texts.isEmpty()) {
-        first = texts.item(0).toElement();
-        // The holder takes new playlists; a book that is itself the document element has no
-        // holder that could.
-        holder = first.parentNode().toElement();
-        if (holder.isNull()) {
-            error = message(cache ? kOneCache : kOneRecords);
-            return false;
-        }
-    } else if (cache) {
-        holder = rootElement;
-    } else {
-        const QDomNodeList holders = parsed.elementsByTagName(QStringLiteral("records"));
-        if (holders.count() != 1) {
-            error = message(kOneRecords);
-            return false;
-        }
-        holder = holders.item(0).toElement();
-    }
-
-    bookCache.clear();
     // The card's list is filled as well: a list left from another volume would only mislead
     // the sort by database order.
+    bookCache.clear();
     dbBooks.clear();
-
-    const QString bookmarkName =
-        cache ? QStringLiteral("bookmark") : QStringLiteral("xs1:bookmark");
-    const QString pathName = QStringLiteral("path");
-    const QString authorName = QStringLiteral("author");
-    const QString titleName = QStringLiteral("title");
-    const QString pageName = QStringLiteral("page");
-    const QString pagesName = QStringLiteral("pages");
+    dbBooks.reserve(qsizetype(parsed.books.size()));
+    const char* bookmarkName = cache ? "bookmark" : "xs1:bookmark";
     const QString unknown = QStringLiteral("Unknown");
-    const int count = texts.count();
-    dbBooks.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        const QDomElement text = texts.item(i).toElement();
-        if (!text.hasAttribute(pathName)) {
-            error = QString::fromUtf8(kMissingPath).arg(dbFile, QString::number(text.lineNumber()));
+    for (const pugi::xml_node& text : parsed.books) {
+        // The books before this one stay in the cache, as the reader would have listed them.
+        if (!text.attribute("path")) {
+            const TextPosition at = textPosition(parsed.utf8, text.offset_debug());
+            error = QString::fromUtf8(kMissingPath).arg(dbFile, QString::number(at.line));
             qCDebug(lcReaderDb) << "Database" << dbFile << "refused:" << error;
             return false;
         }
-        BookInfo info(text.attribute(authorName, unknown), text.attribute(titleName, unknown));
-        info.path = text.attribute(pathName);
-        if (text.hasAttribute(pageName))
-            info.page = text.attribute(pageName).toInt();
-        const QDomNodeList bookmarks = text.elementsByTagName(bookmarkName);
-        const int marks = bookmarks.count();
-        for (int m = 0; m < marks; ++m) {
-            const QDomElement bookmark = bookmarks.item(m).toElement();
-            if (bookmark.hasAttribute(pagesName)) {
-                const qint32 pages = bookmark.attribute(pagesName).toInt();
-                if (pages != 0)
-                    info.pages = pages;
+        const pugi::xml_attribute author = text.attribute("author");
+        const pugi::xml_attribute title = text.attribute("title");
+        BookInfo info(author ? QString::fromUtf8(author.value()) : unknown,
+                      title ? QString::fromUtf8(title.value()) : unknown);
+        info.path = QString::fromUtf8(text.attribute("path").value());
+        if (const pugi::xml_attribute page = text.attribute("page"))
+            info.page = toInt32(page.value());
+        for (pugi::xml_node mark = text.child(bookmarkName); mark;
+             mark = mark.next_sibling(bookmarkName)) {
+            if (const pugi::xml_attribute pages = mark.attribute("pages")) {
+                const qint32 value = toInt32(pages.value());
+                if (value != 0)
+                    info.pages = value;
                 break;
             }
         }
@@ -301,12 +311,14 @@ bool Media::load(bool cache, const QByteArray& data, const QString& rootDir, con
         dbBooks.append(info);
     }
 
-    doc = parsed;
-    records = holder;
-    firstText = first;
-    nextId = counter;
+    doc = std::move(parsed.doc);
+    top = parsed.top;
+    records = parsed.holder;
+    firstText = parsed.books.empty() ? pugi::xml_node() : parsed.books.front();
+    nextId = parsed.counter;
+    idOwners = std::move(parsed.owners);
     // Ids of earlier loads stay: an id once seen on the card is never handed out.
-    for (qint32 id : std::as_const(idsFound))
+    for (qint32 id : std::as_const(parsed.idsFound))
         usedIds.append(id);
     root = rootDir;
     booksDir = books;
@@ -318,10 +330,13 @@ bool Media::load(bool cache, const QByteArray& data, const QString& rootDir, con
     loaded = true;
     freeIds.clear();
     cacheMode = cache;
+    invalidateTextIndex();
     // A preview text belongs to the document it was made from.
     edited = false;
     editedText.clear();
-    qCDebug(lcReaderDb) << "Database" << dbFile << "loaded:" << count << "books, next id" << nextId;
+    ++generation;
+    qCDebug(lcReaderDb) << "Database" << dbFile << "loaded:" << parsed.books.size()
+                        << "books, next id" << nextId;
     return true;
 }
 
@@ -338,14 +353,38 @@ qint32 Media::allocateId()
     return takeAndIncrease(nextId);
 }
 
+void Media::freeId(qint32 id)
+{
+    if (cacheMode) {
+        usedIds.removeOne(id);
+        return;
+    }
+    // A file may carry one id on two elements; it is free only when the last of them goes.
+    const auto it = idOwners.find(id);
+    if (it != idOwners.end() && --it.value() > 0)
+        return;
+    if (it != idOwners.end())
+        idOwners.erase(it);
+    freeIds.append(id);
+}
+
 QString Media::devicePath(const QString& path) const
 {
+    // Whole components only: root /media/R does not hold /media/Reader2.
     if (!path.startsWith(root))
+        return path;
+    if (path.size() > root.size() && !root.endsWith(QLatin1Char('/')) &&
+        path.at(root.size()) != QLatin1Char('/'))
         return path;
     qsizetype start = root.size();
     while (start < path.size() && path.at(start) == QLatin1Char('/'))
         ++start;
     return path.mid(start);
+}
+
+QString Media::cacheKey(const QString& relativePath) const
+{
+    return joinRoot(root, relativePath);
 }
 
 void Media::invalidateTextIndex()
@@ -354,11 +393,11 @@ void Media::invalidateTextIndex()
     textIndexValid = false;
 }
 
-void Media::noteTextAdded(const QDomElement& text)
+void Media::noteTextAdded(pugi::xml_node text)
 {
     if (!textIndexValid)
         return;
-    const QString path = text.attribute(QStringLiteral("path"));
+    const QString path = QString::fromUtf8(text.attribute("path").value());
     // A second element for a known path may stand before the first one: start over.
     if (textIndex.contains(path))
         invalidateTextIndex();
@@ -366,43 +405,67 @@ void Media::noteTextAdded(const QDomElement& text)
         textIndex.insert(path, text);
 }
 
+void Media::removeElement(pugi::xml_node element)
+{
+    if (!element)
+        return;
+    const char* book = tag("xs1:text");
+    if (std::strcmp(element.name(), book) == 0) {
+        // Another element of the same path, later in the document, may be the first now.
+        if (textIndexValid) {
+            const QString path = QString::fromUtf8(element.attribute("path").value());
+            const auto it = textIndex.constFind(path);
+            if (it != textIndex.constEnd() && it.value() == element)
+                invalidateTextIndex();
+        }
+    } else if (element.find_node(
+                   [book](pugi::xml_node n) { return std::strcmp(n.name(), book) == 0; })) {
+        invalidateTextIndex();
+    }
+    if (element == firstText)
+        firstText = pugi::xml_node();
+    element.parent().remove_child(element);
+}
+
 void Media::buildTextIndex()
 {
     textIndex.clear();
-    const QString pathName = QStringLiteral("path");
-    const QDomNodeList texts = doc.elementsByTagName(bookTag());
-    const int count = texts.count();
-    textIndex.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        const QDomElement text = texts.item(i).toElement();
+    const char* book = tag("xs1:text");
+    forEachElement(*doc, book, [this](pugi::xml_node text) {
         // The first element of a path wins, as in a search in document order.
-        const QString path = text.attribute(pathName);
+        const QString path = QString::fromUtf8(text.attribute("path").value());
         if (!textIndex.contains(path))
             textIndex.insert(path, text);
-    }
+    });
     textIndexValid = true;
 }
 
 std::pair<qint32, bool> Media::findTextId(const QString& path)
 {
-    const QString pathName = QStringLiteral("path");
-    const QString tag = bookTag();
-    const auto lookUp = [&]() -> std::pair<qint32, bool> {
+    const char* book = tag("xs1:text");
+    // The index is kept by this class's changes; a book re-pathed directly shows up as a stale
+    // entry, and one rebuild puts it right.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!textIndexValid)
+            buildTextIndex();
         const auto it = textIndex.constFind(path);
         if (it == textIndex.constEnd())
             return {0, false};
-        const QDomElement& text = it.value();
-        // Still in the document, and still naming this path.
-        if (text.tagName() != tag || text.attribute(pathName) != path || !inDocument(text, doc))
-            return {0, false};
-        return {text.attribute(QStringLiteral("id")).toInt(), true};
-    };
-    if (textIndexValid) {
-        const auto found = lookUp();
-        if (found.second)
-            return found;
+        const pugi::xml_node text = it.value();
+        if (std::strcmp(text.name(), book) == 0 &&
+            QString::fromUtf8(text.attribute("path").value()) == path)
+            return {toInt32(text.attribute("id").value()), true};
+        invalidateTextIndex();
     }
-    // A miss may come from elements added or changed since the index was built.
-    buildTextIndex();
-    return lookUp();
+    return {0, false};
+}
+
+QByteArray Media::serialized() const
+{
+    return serializeXml(*doc);
+}
+
+QString Media::serializedText() const
+{
+    return serializeXmlText(*doc);
 }

@@ -4,23 +4,27 @@
 #include "readerdb/IdList.h"
 
 #include <QByteArray>
-#include <QDomDocument>
-#include <QDomElement>
 #include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <pugixml.hpp>
+
 #include <array>
+#include <memory>
 #include <utility>
 
+class Questions;
 class Report;
+class Settings;
 
 // The reader's database of one volume (media.xml on internal memory, cache.xml on the card),
 // loaded into a DOM document. Loading fills the owning panel's book cache and database book
-// list, which the panel hands in by reference.
+// list, which the panel hands in by reference; the panel deletes its Media before them.
 class Media : public QObject
 {
     Q_OBJECT
@@ -29,11 +33,13 @@ public:
     static constexpr int kStageCount = 7;
 
     // A real database is a few MiB even with tens of thousands of books; anything far beyond
-    // that is refused before it is read, since the DOM needs many times the file size.
+    // that is refused before it is read.
     static constexpr qint64 kMaxDatabaseBytes = 64 * 1024 * 1024;
-    // The device nests five levels deep. Building a DOM costs time proportional to the depth
-    // for every element, so deep nesting is refused before it is built.
+    // The device nests five levels deep; deeper documents are not ours.
     static constexpr int kMaxElementDepth = 256;
+    // Each element costs the DOM about 64 bytes besides its text: 40,000 books take about 200,000
+    // elements, and this bound keeps a hostile file from building hundreds of MiB of them.
+    static constexpr qsizetype kMaxElements = 2'000'000;
 
     Media(BookCache& bookCache, QList<BookInfo>& dbBooks, QObject* parent = nullptr);
     ~Media() override;
@@ -57,27 +63,63 @@ public:
     // The id for a new book or playlist element.
     qint32 allocateId();
 
-    // An absolute path made relative to root (unchanged when it does not start with root).
+    // An absolute path made relative to root (unchanged when it is not root or below it).
     QString devicePath(const QString& path) const;
+    // The book cache's key of a device-relative path: root + "/" + path. The loader and the
+    // scan both key through here, so a known book is found again.
+    QString cacheKey(const QString& relativePath) const;
 
     // Id of the first book element, in document order, whose "path" is exactly path;
     // (0, false) when there is none.
     std::pair<qint32, bool> findTextId(const QString& path);
 
-    // Book element name of the loaded kind: "text" in cacheMode, "xs1:text" otherwise.
+    // Element names of the loaded kind: "text" in cacheMode, "xs1:text" otherwise, and so on.
     QString bookTag() const;
+    const char* tag(const char* mediaName) const;
 
-    // Forget the path index behind findTextId. Changes to book elements made through the DOM
-    // are noticed on lookup (a removed or re-pathed element, a miss); call this after any other
-    // rearrangement of book elements, such as inserting a second element for a known path.
+    // Removes element (and what it holds) from the document, keeping the path index right.
+    void removeElement(pugi::xml_node element);
+    // Forget the path index behind findTextId; needed only after changing book elements
+    // directly rather than through this class.
     void invalidateTextIndex();
-    // Tell the index about a book element just added to the document (keeps lookups of new
-    // books from rebuilding the index).
-    void noteTextAdded(const QDomElement& text);
+    // Tell the index about a book element just added to the document.
+    void noteTextAdded(pugi::xml_node text);
 
-    QDomDocument doc;
-    QDomElement records;
-    QDomElement firstText;
+    // The document as the device stores it: indented by 4, in the encoding its declaration
+    // names (UTF-8 when it names none).
+    QByteArray serialized() const;
+    // The document as UTF-8 text, for the preview and the stage dumps.
+    QString serializedText() const;
+
+    // The collection update over the loaded document, reporting into report. False when not
+    // loaded, cancelled, or no book is left. Nothing is written to the device.
+    bool updateCollections(Report& report, const Settings& settings);
+    // One directory of the scan and, through itself, everything below it.
+    void scanDirectory(const QString& numberPrefix, const QString& parentName, qint32 index,
+                       const QString& numberFormat, const QString& directory);
+
+    // Writes the document (or the preview's edited text) back to dbPath, keeping the previous
+    // file as dbPath + ".bak". The file is replaced whole or not at all. On failure false, with
+    // the message's title and text (HTML) in title and error.
+    bool writeBack(QString& title, QString& error);
+    // writeBack with its messages as message boxes; true on success.
+    bool saveXml(Questions& questions);
+    // Reloads the database from dbPath, dropping every change; the failure is shown.
+    bool cancelXml(Questions& questions);
+    // The debug archive of the last update; parentName and the other facts of "general" come
+    // from the panel.
+    struct DebugFacts {
+        QString modeName;
+        QString panelName;
+        QString rootPath;
+        QString currentPath;
+        QString logText;
+    };
+    void collectDebug(Questions& questions, const Settings& settings, const DebugFacts& facts);
+
+    std::unique_ptr<pugi::xml_document> doc;
+    pugi::xml_node records;
+    pugi::xml_node firstText;
     BookCache& bookCache;
     QList<BookInfo>& dbBooks;
     QString dbPath;
@@ -96,17 +138,31 @@ public:
     QMap<QString, QList<qint32>> collections;
     QMap<qint32, QString> idPaths;
     std::array<QString, kStageCount> stageDumps;
+    // Changes with every load and update: a preview made from an earlier state is not written.
+    quint64 generation = 0;
 
 private:
+    struct Parsed;
     bool load(bool cache, const QByteArray& data, const QString& rootDir, const QString& books,
               const QString& dbFile, QString& error);
     bool loadFile(bool cache, const QString& rootDir, const QString& books, const QString& dbFile,
                   QString& error);
-    bool parse(bool cache, const QByteArray& data, const QString& dbFile, QDomDocument& parsed,
-               QString& error);
+    static bool parse(bool cache, const QByteArray& data, const QString& dbFile, Parsed& parsed,
+                      QString& error);
     void buildTextIndex();
+    void freeId(qint32 id);
 
+    // The document element (xdbLite or cache).
+    pugi::xml_node top;
     // First book element per path, built on the first lookup after a load or invalidation.
-    QHash<QString, QDomElement> textIndex;
+    QHash<QString, pugi::xml_node> textIndex;
     bool textIndexValid = false;
+    // Ids of the elements that own one (not the items, which refer to books), with how many
+    // elements carry each: an id is free again only when the last of them goes.
+    QHash<qint32, int> idOwners;
+    // What one update run reads besides the document.
+    const Settings* runSettings = nullptr;
+    QSet<QString> visitedDirs;
+    QString canonicalRoot;
+    int scanDepth = 0;
 };

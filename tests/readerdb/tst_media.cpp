@@ -1,4 +1,5 @@
 #include "readerdb/Media.h"
+#include "readerdb/MediaXml.h"
 #include "support/ReaderFixtures.h"
 #include "support/TestMain.h"
 
@@ -100,6 +101,13 @@ QByteArray toUtf16(const QByteArray& utf8Xml, QStringConverter::Encoding encodin
     return encoder.encode(text);
 }
 
+int countElements(const Media& media, const char* name)
+{
+    int count = 0;
+    forEachElement(*media.doc, name, [&](pugi::xml_node) { ++count; });
+    return count;
+}
+
 Database sampleDatabase()
 {
     Database db;
@@ -167,9 +175,9 @@ private slots:
         QCOMPARE(media.root, root);
         QCOMPARE(media.booksDir, QStringLiteral("database/media/books"));
         QCOMPARE(media.dbPath, dbFile);
-        QCOMPARE(media.records.tagName(), QStringLiteral("records"));
-        QCOMPARE(media.firstText.attribute(QStringLiteral("id")), QStringLiteral("3"));
-        QCOMPARE(media.firstText.parentNode(), QDomNode(media.records));
+        QCOMPARE(media.records.name(), "records");
+        QCOMPARE(media.firstText.attribute("id").value(), "3");
+        QCOMPARE(media.firstText.parent(), media.records);
 
         QCOMPARE(cache.size(), 3);
         const BookInfo war =
@@ -222,8 +230,8 @@ private slots:
         QVERIFY(media.cacheMode);
         QCOMPARE(media.nextId, 500);
         QCOMPARE(media.booksDir, QStringLiteral("Sony Reader/database/media/books"));
-        QCOMPARE(media.records.tagName(), QStringLiteral("cache"));
-        QCOMPARE(media.firstText.tagName(), QStringLiteral("text"));
+        QCOMPARE(media.records.name(), "cache");
+        QCOMPARE(media.firstText.name(), "text");
         QCOMPARE(cache.size(), 3);
         const BookInfo war =
             cache.value(root + QStringLiteral("/database/media/books/Tolstoy/War.lrf"));
@@ -239,8 +247,8 @@ private slots:
         Database empty;
         const QString emptyFile = writeTemp(QStringLiteral("empty-cache.xml"), cacheXml(empty));
         QVERIFY2(media.readCacheXml(root, root, emptyFile, error), qPrintable(error));
-        QVERIFY(media.firstText.isNull());
-        QCOMPARE(media.records.tagName(), QStringLiteral("cache"));
+        QVERIFY(!media.firstText);
+        QCOMPARE(media.records.name(), "cache");
         QVERIFY(cache.isEmpty());
         QVERIFY(dbBooks.isEmpty());
     }
@@ -255,9 +263,9 @@ private slots:
         QVERIFY2(media.readMediaXmlData(mediaXml(db), QStringLiteral("/r"), QStringLiteral("/r/b"),
                                         QStringLiteral("/r/media.xml"), error),
                  qPrintable(error));
-        QVERIFY(media.firstText.isNull());
-        QCOMPARE(media.records.tagName(), QStringLiteral("records"));
-        QCOMPARE(media.records.parentNode().nodeName(), QStringLiteral("library"));
+        QVERIFY(!media.firstText);
+        QCOMPARE(media.records.name(), "records");
+        QCOMPARE(media.records.parent().name(), "library");
         QVERIFY(cache.isEmpty());
         QVERIFY(dbBooks.isEmpty());
     }
@@ -443,13 +451,13 @@ private slots:
         QCOMPARE(media.root, QStringLiteral("/r"));
         QCOMPARE(media.dbPath, QStringLiteral("m"));
         QCOMPARE(media.freeIds, QList<qint32>{7});
-        QCOMPARE(media.doc.elementsByTagName(QStringLiteral("xs1:text")).count(), 3);
-        QCOMPARE(media.firstText.ownerDocument(), media.doc);
+        QCOMPARE(countElements(media, "xs1:text"), 3);
+        QCOMPARE(media.firstText.root(), media.doc->root());
 
         // Neither a parse failure nor a refusal replaces the document in memory.
         media.nextId = 99;
         media.edited = true;
-        const QDomElement records = media.records;
+        const pugi::xml_node records = media.records;
         for (const QByteArray& bad :
              {QByteArray("<xdbLite"), QByteArray("<xdbLite nextID=\"1\"/>"), QByteArray(),
               QByteArray("<!DOCTYPE x [<!ENTITY a \"b\">]><xdbLite nextID=\"1\"/>")}) {
@@ -457,7 +465,7 @@ private slots:
                                             QStringLiteral("m"), error));
             QVERIFY(!media.loaded);
             QCOMPARE(media.records, records);
-            QCOMPARE(media.doc.elementsByTagName(QStringLiteral("xs1:text")).count(), 3);
+            QCOMPARE(countElements(media, "xs1:text"), 3);
             QCOMPARE(media.nextId, 99);
             QVERIFY(media.edited);
         }
@@ -582,6 +590,87 @@ private slots:
         QCOMPARE(media.allocateId(), 40);
     }
 
+    // The counter never hands out an id that an element of the file already carries.
+    void mediaCounterStartsAboveIdsInUse_data()
+    {
+        QTest::addColumn<QByteArray>("nextId");
+        QTest::addColumn<qint32>("first");
+        QTest::newRow("below an id in use") << QByteArray("5") << 10;
+        QTest::newRow("at an id in use") << QByteArray("9") << 10;
+        QTest::newRow("not a number") << QByteArray("12a") << 10;
+        QTest::newRow("above every id") << QByteArray("40") << 40;
+    }
+
+    void mediaCounterStartsAboveIdsInUse()
+    {
+        QFETCH(QByteArray, nextId);
+        QFETCH(qint32, first);
+        const QByteArray xml = "<xdbLite xmlns:xs1=\"urn:x\" nextID=\"" + nextId +
+                               "\"><records><xs1:text path=\"a\" id=\"3\"/>"
+                               "<xs1:playlist id=\"9\"><xs1:item id=\"77\"/></xs1:playlist>"
+                               "</records></xdbLite>";
+        Media media(cache, dbBooks);
+        QString error;
+        QVERIFY2(media.readMediaXmlData(xml, QStringLiteral("/r"), QStringLiteral("/r"),
+                                        QStringLiteral("m"), error),
+                 qPrintable(error));
+        // Items refer to books and own no id.
+        QCOMPARE(media.allocateId(), first);
+    }
+
+    // What is not named stays as read: declaration, comments, document type, prefixes, order of
+    // attributes; the output is indented by four spaces.
+    void serializationKeepsTheFile()
+    {
+        const QByteArray xml =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- by the reader -->\n"
+            "<xdbLite xmlns:xs1=\"urn:x\" nextID=\"2\"><?pi data?><records>"
+            "<xs1:text path=\"a &amp; b\" id=\"1\" author=\"Толстой\"><xs1:bookmark "
+            "pages=\"3\"/></xs1:text><odd>text &lt; more</odd></records></xdbLite>";
+        Media media(cache, dbBooks);
+        QString error;
+        QVERIFY(media.readMediaXmlData(xml, QStringLiteral("/r"), QStringLiteral("/r"),
+                                       QStringLiteral("m"), error));
+        const QByteArray out = media.serialized();
+        QCOMPARE(out, QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                 "<!-- by the reader -->\n"
+                                 "<xdbLite xmlns:xs1=\"urn:x\" nextID=\"2\">\n"
+                                 "    <?pi data?>\n"
+                                 "    <records>\n"
+                                 "        <xs1:text path=\"a &amp; b\" id=\"1\" "
+                                 "author=\"Толстой\">\n"
+                                 "            <xs1:bookmark pages=\"3\" />\n"
+                                 "        </xs1:text>\n"
+                                 "        <odd>text &lt; more</odd>\n"
+                                 "    </records>\n"
+                                 "</xdbLite>\n"));
+        // A file without a declaration gets none; one declaring UTF-16 is written in it.
+        QVERIFY(media.readCacheXmlData("<cache/>", QStringLiteral("/r"), QStringLiteral("/r"),
+                                       QStringLiteral("c"), error));
+        QCOMPARE(media.serialized(), QByteArray("<cache />\n"));
+        const QByteArray utf16 = toUtf16(mediaXml(sampleDatabase()), QStringConverter::Utf16LE);
+        QVERIFY(media.readMediaXmlData(utf16, QStringLiteral("/r"), QStringLiteral("/r"),
+                                       QStringLiteral("m"), error));
+        const QByteArray written = media.serialized();
+        QVERIFY(written.startsWith("\xff\xfe<\0?\0x\0m\0l\0"));
+        QVERIFY(media.readMediaXmlData(written, QStringLiteral("/r"), QStringLiteral("/r"),
+                                       QStringLiteral("m"), error));
+        QCOMPARE(media.serialized(), written);
+    }
+
+    // Each element costs the DOM far more than its bytes: too many are refused before parsing.
+    void elementCountIsBounded()
+    {
+        QByteArray xml = "<xdbLite nextID=\"1\"><records>";
+        xml += QByteArray("<a/>").repeated(Media::kMaxElements);
+        xml += "</records></xdbLite>";
+        Media media(cache, dbBooks);
+        QString error;
+        QVERIFY(!media.readMediaXmlData(xml, QStringLiteral("/r"), QStringLiteral("/r"),
+                                        QStringLiteral("m"), error));
+        QVERIFY2(error.endsWith(QStringLiteral("Too many elements.")), qPrintable(error));
+    }
+
     void allocateIdCache_data()
     {
         QTest::addColumn<QByteArray>("xml");
@@ -639,6 +728,12 @@ private slots:
                                  << QStringLiteral("/home/a.lrf");
         QTest::newRow("drive") << QStringLiteral("E:") << QStringLiteral("E:/books/a.lrf")
                                << QStringLiteral("books/a.lrf");
+        QTest::newRow("a sibling with the root as prefix")
+            << QStringLiteral("/media/R") << QStringLiteral("/media/Reader2/x.lrf")
+            << QStringLiteral("/media/Reader2/x.lrf");
+        QTest::newRow("root with a trailing separator")
+            << QStringLiteral("/") << QStringLiteral("/books/a.lrf")
+            << QStringLiteral("books/a.lrf");
     }
 
     void devicePath()
@@ -675,33 +770,32 @@ private slots:
         QCOMPARE(media.findTextId(QStringLiteral("/r/a.lrf")), Found(0, false));
 
         // The document changes under the index: removal, a changed path, a new book.
-        const QDomNodeList texts = media.doc.elementsByTagName(QStringLiteral("xs1:text"));
-        media.records.removeChild(texts.item(1));
+        std::vector<pugi::xml_node> texts;
+        forEachElement(*media.doc, "xs1:text", [&](pugi::xml_node t) { texts.push_back(t); });
+        media.removeElement(texts.at(1));
         QCOMPARE(media.findTextId(QStringLiteral("a.lrf")), Found(6, true));
-        texts.item(0).toElement().setAttribute(QStringLiteral("path"), QStringLiteral("d.lrf"));
+        texts.at(0).attribute("path").set_value("d.lrf");
         QCOMPARE(media.findTextId(QStringLiteral("b.lrf")), Found(0, false));
         QCOMPARE(media.findTextId(QStringLiteral("d.lrf")), Found(4, true));
-        QDomElement added = media.doc.createElement(QStringLiteral("xs1:text"));
-        added.setAttribute(QStringLiteral("path"), QStringLiteral("new.lrf"));
-        added.setAttribute(QStringLiteral("id"), 11);
-        media.records.insertBefore(added, media.firstText);
+        pugi::xml_node added = media.records.insert_child_before("xs1:text", media.firstText);
+        added.append_attribute("path") = "new.lrf";
+        added.append_attribute("id") = 11;
+        media.noteTextAdded(added);
         QCOMPARE(media.findTextId(QStringLiteral("new.lrf")), Found(11, true));
         // A book whose holder left the document is gone with it.
-        QDomElement shelf = media.doc.createElement(QStringLiteral("shelf"));
-        QDomElement moved = media.doc.createElement(QStringLiteral("xs1:text"));
-        moved.setAttribute(QStringLiteral("path"), QStringLiteral("moved.lrf"));
-        moved.setAttribute(QStringLiteral("id"), 13);
-        shelf.appendChild(moved);
-        media.records.appendChild(shelf);
+        pugi::xml_node shelf = media.records.append_child("shelf");
+        pugi::xml_node moved = shelf.append_child("xs1:text");
+        moved.append_attribute("path") = "moved.lrf";
+        moved.append_attribute("id") = 13;
+        media.noteTextAdded(moved);
         QCOMPARE(media.findTextId(QStringLiteral("moved.lrf")), Found(13, true));
-        media.records.removeChild(shelf);
+        media.removeElement(shelf);
         QCOMPARE(media.findTextId(QStringLiteral("moved.lrf")), Found(0, false));
 
         // A second element for a known path put before the first one, announced.
-        QDomElement second = media.doc.createElement(QStringLiteral("xs1:text"));
-        second.setAttribute(QStringLiteral("path"), QStringLiteral("a.lrf"));
-        second.setAttribute(QStringLiteral("id"), 12);
-        media.records.insertBefore(second, added);
+        pugi::xml_node second = media.records.insert_child_before("xs1:text", added);
+        second.append_attribute("path") = "a.lrf";
+        second.append_attribute("id") = 12;
         media.noteTextAdded(second);
         QCOMPARE(media.findTextId(QStringLiteral("a.lrf")), Found(12, true));
 

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <pugixml.hpp>
+
+#include <cstring>
+#include <vector>
+
+// The XML handling of the reader's database files, on pugixml: names with their prefixes are
+// plain names, comments, the declaration and the document type are kept as read.
+
+// The bytes of an XML file as UTF-8: a byte-order mark or the declaration's encoding decides;
+// without either the bytes are taken as UTF-8.
+QByteArray xmlToUtf8(const QByteArray& data);
+
+// Parses UTF-8 text into document, keeping what the device may rely on.
+pugi::xml_parse_result loadXml(pugi::xml_document& document, const QByteArray& utf8);
+
+// The reason of a failed parse, in words.
+QString parserMessage(pugi::xml_parse_status status);
+
+// Line (from 1) and column (characters from the line's start) of a byte offset into text.
+struct TextPosition {
+    qint64 line = 1;
+    qint64 column = 0;
+};
+TextPosition textPosition(const QByteArray& text, ptrdiff_t offset);
+
+// A number as the database writes it; anything that is not one counts as 0.
+qint32 toInt32(const char* text);
+
+// Calls visit for every element named name, in document order.
+template <typename Visit> void forEachElement(pugi::xml_node from, const char* name, Visit visit)
+{
+    pugi::xml_node node = from.first_child();
+    while (node) {
+        if (node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0)
+            visit(node);
+        if (pugi::xml_node child = node.first_child()) {
+            node = child;
+            continue;
+        }
+        while (node && node != from && !node.next_sibling())
+            node = node.parent();
+        if (!node || node == from)
+            break;
+        node = node.next_sibling();
+    }
+}
+
+// The elements named name in document order, leaving out those inside another of them (they go
+// when it goes).
+std::vector<pugi::xml_node> outermostElements(pugi::xml_node from, const char* name);
+
+// The document indented by 4, in the encoding its declaration names (UTF-16 with a byte-order
+// mark, Latin-1, UTF-8 otherwise).
+QByteArray serializeXml(const pugi::xml_document& document);
+// The same as UTF-8 text.
+QString serializeXmlText(const pugi::xml_document& document);
+// Text in the encoding its own declaration names, as serializeXml encodes.
+QByteArray encodeXmlText(const QString& text);
