@@ -2,6 +2,930 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>Config</name>
+    <message>
+        <source>Quirebay configuration</source>
+        <translation>Настройки Quirebay</translation>
+    </message>
+    <message>
+        <source>General 1</source>
+        <translation>Общие 1</translation>
+    </message>
+    <message>
+        <source>Selection with &quot;+&quot;</source>
+        <translation>Выделение клавишей «+»</translation>
+    </message>
+    <message>
+        <source>Also select directories</source>
+        <translation>Выделять и каталоги</translation>
+    </message>
+    <message>
+        <source>Select files only</source>
+        <translation>Выделять только файлы</translation>
+    </message>
+    <message>
+        <source>Selection mode</source>
+        <translation>Способы выделения</translation>
+    </message>
+    <message>
+        <source>Right mouse button</source>
+        <translation>Правая кнопка мыши</translation>
+    </message>
+    <message>
+        <source>Insert key</source>
+        <translation>Клавиша Insert</translation>
+    </message>
+    <message>
+        <source>Cntrl/left mouse button selection</source>
+        <translation>Ctrl + левая кнопка мыши</translation>
+    </message>
+    <message>
+        <source>Shift/left mouse button selection</source>
+        <translation>Shift + левая кнопка мыши</translation>
+    </message>
+    <message>
+        <source>Reports while copy/delete</source>
+        <translation>Отчёт при копировании и удалении</translation>
+    </message>
+    <message>
+        <source>HTML report (fancy and slow)</source>
+        <translation>Отчёт в HTML (красиво, но медленно)</translation>
+    </message>
+    <message>
+        <source>Debug info</source>
+        <translation>Отладочная информация</translation>
+    </message>
+    <message>
+        <source>Collect more debug information</source>
+        <translation>Собирать больше отладочной информации</translation>
+    </message>
+    <message>
+        <source>Confirmations</source>
+        <translation>Подтверждения</translation>
+    </message>
+    <message>
+        <source>Deleting non empty directories</source>
+        <translation>Удаление непустых каталогов</translation>
+    </message>
+    <message>
+        <source>Overwriting files</source>
+        <translation>Перезапись файлов</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Выход</translation>
+    </message>
+    <message>
+        <source>Maximal files in conf. screen</source>
+        <translation>Наибольшее число файлов в окне подтверждения</translation>
+    </message>
+    <message>
+        <source>General 2</source>
+        <translation>Общие 2</translation>
+    </message>
+    <message>
+        <source>Auxiliary windows behavior</source>
+        <translation>Вспомогательные окна</translation>
+    </message>
+    <message>
+        <source>Log (progress) window automatically disappears when everything is OK</source>
+        <translation>Окно журнала (хода работы) закрывается само, если всё прошло успешно</translation>
+    </message>
+    <message>
+        <source>F9 action</source>
+        <translation>Действие F9</translation>
+    </message>
+    <message>
+        <source>Convert to EPUB</source>
+        <translation>Преобразовывать в EPUB</translation>
+    </message>
+    <message>
+        <source>Convert to LRF using FB2LRF utility</source>
+        <translation>Преобразовывать в LRF программой FB2LRF</translation>
+    </message>
+    <message>
+        <source>Hide files</source>
+        <translation>Скрывать файлы</translation>
+    </message>
+    <message>
+        <source>Colors</source>
+        <translation>Цвета</translation>
+    </message>
+    <message>
+        <source>Active panel</source>
+        <translation>Активная панель</translation>
+    </message>
+    <message>
+        <source>Regular foreground</source>
+        <translation>Обычный текст</translation>
+    </message>
+    <message>
+        <source>Regular backround</source>
+        <translation>Обычный фон</translation>
+    </message>
+    <message>
+        <source>Selected foreground</source>
+        <translation>Текст выделенного</translation>
+    </message>
+    <message>
+        <source>Selected background</source>
+        <translation>Фон выделенного</translation>
+    </message>
+    <message>
+        <source>Not active panel</source>
+        <translation>Неактивная панель</translation>
+    </message>
+    <message>
+        <source>Miscelaneous</source>
+        <translation>Разное</translation>
+    </message>
+    <message>
+        <source>Saved order</source>
+        <translation>Порядок сохранён</translation>
+    </message>
+    <message>
+        <source>Not saved order</source>
+        <translation>Порядок не сохранён</translation>
+    </message>
+    <message>
+        <source>External tools</source>
+        <translation>Внешние программы</translation>
+    </message>
+    <message>
+        <source>FB2 viewer</source>
+        <translation>Просмотр FB2</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Обзор</translation>
+    </message>
+    <message>
+        <source>LRF viewer</source>
+        <translation>Просмотр LRF</translation>
+    </message>
+    <message>
+        <source>eBook</source>
+        <translation>Книга</translation>
+    </message>
+    <message>
+        <source>Directory -&gt; Collection name replacement rule</source>
+        <translation>Правило замены: каталог -&gt; имя коллекции</translation>
+    </message>
+    <message>
+        <source>Case sensitive</source>
+        <translation>С учётом регистра</translation>
+    </message>
+    <message>
+        <source>Greedy</source>
+        <translation>Жадный поиск</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Справка</translation>
+    </message>
+    <message>
+        <source>FB2 file matching patterns</source>
+        <translation>Шаблоны имён файлов FB2</translation>
+    </message>
+    <message>
+        <source>UTF 8 / Latin1 transliteration</source>
+        <translation>Транслитерация UTF-8 / Latin1</translation>
+    </message>
+    <message>
+        <source>First letter of author</source>
+        <translation>Первая буква автора</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Название</translation>
+    </message>
+    <message>
+        <source>Clear old transliteration</source>
+        <translation>Удалять старую транслитерацию</translation>
+    </message>
+    <message>
+        <source>Collections</source>
+        <translation>Коллекции</translation>
+    </message>
+    <message>
+        <source>eBook reader PRS505 root directory</source>
+        <translation>Корневой каталог книг в памяти PRS505</translation>
+    </message>
+    <message>
+        <source>SD card root directory</source>
+        <translation>Корневой каталог книг на SD-карте</translation>
+    </message>
+    <message>
+        <source>Concatenate nested directory names to collection name</source>
+        <translation>Составлять имя коллекции из имён вложенных каталогов</translation>
+    </message>
+    <message>
+        <source>Concatenate</source>
+        <translation>Составлять</translation>
+    </message>
+    <message>
+        <source>Separator:</source>
+        <translation>Разделитель:</translation>
+    </message>
+    <message>
+        <source>Collection for rest of books, which are not part of any other collection</source>
+        <translation>Коллекция для книг, не вошедших ни в одну другую коллекцию</translation>
+    </message>
+    <message>
+        <source>Create such collections</source>
+        <translation>Создавать такие коллекции</translation>
+    </message>
+    <message>
+        <source>PRS505:</source>
+        <translation>PRS505:</translation>
+    </message>
+    <message>
+        <source>SD card:</source>
+        <translation>SD-карта:</translation>
+    </message>
+    <message>
+        <source>Enumerate collections</source>
+        <translation>Нумеровать коллекции</translation>
+    </message>
+    <message>
+        <source>Create empty collections</source>
+        <translation>Создавать пустые коллекции</translation>
+    </message>
+    <message>
+        <source>Insert dummy book to empty collections</source>
+        <translation>Добавлять в пустые коллекции книгу-заглушку</translation>
+    </message>
+    <message>
+        <source>Sort</source>
+        <translation>Сортировка</translation>
+    </message>
+    <message>
+        <source>Sort order</source>
+        <translation>Порядок сортировки</translation>
+    </message>
+    <message>
+        <source>Ascending</source>
+        <translation>По возрастанию</translation>
+    </message>
+    <message>
+        <source>Descending</source>
+        <translation>По убыванию</translation>
+    </message>
+    <message>
+        <source>First sort criteria</source>
+        <translation>Первый ключ сортировки</translation>
+    </message>
+    <message>
+        <source>Author</source>
+        <translation>Автор</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Дата</translation>
+    </message>
+    <message>
+        <source>Replace for sort regular expression</source>
+        <translation>Замена по регулярному выражению перед сортировкой</translation>
+    </message>
+    <message>
+        <source>Second sort criteria</source>
+        <translation>Второй ключ сортировки</translation>
+    </message>
+    <message>
+        <source>Third sort criteria</source>
+        <translation>Третий ключ сортировки</translation>
+    </message>
+    <message>
+        <source>EPUB</source>
+        <translation>EPUB</translation>
+    </message>
+    <message>
+        <source>EPUB Styles</source>
+        <translation>Стили EPUB</translation>
+    </message>
+    <message>
+        <source>Edit default styles</source>
+        <translation>Изменить стили по умолчанию</translation>
+    </message>
+    <message>
+        <source>Temporary directory for EPUB creation</source>
+        <translation>Временный каталог для создания EPUB</translation>
+    </message>
+    <message>
+        <source>FB2LRF 1</source>
+        <translation>FB2LRF 1</translation>
+    </message>
+    <message>
+        <source>FB2LRF convertor</source>
+        <translation>Конвертер FB2LRF</translation>
+    </message>
+    <message>
+        <source>FB2LRF styles file</source>
+        <translation>Файл стилей FB2LRF</translation>
+    </message>
+    <message>
+        <source>Temporary directory for LRF creation</source>
+        <translation>Временный каталог для создания LRF</translation>
+    </message>
+    <message>
+        <source>Use the directory for resulting LRF, then copy them to destination</source>
+        <translation>Создавать LRF в этом каталоге, затем копировать на место назначения</translation>
+    </message>
+    <message>
+        <source>FB2LRF command line</source>
+        <translation>Командная строка FB2LRF</translation>
+    </message>
+    <message>
+        <source>%FB2LRF will be replaced by FB2LRF executable file</source>
+        <translation>%FB2LRF заменяется исполняемым файлом FB2LRF</translation>
+    </message>
+    <message>
+        <source>%STYLES will by replaced by styles file</source>
+        <translation>%STYLES заменяется файлом стилей</translation>
+    </message>
+    <message>
+        <source>%TEMP will be relaced by temp. directory</source>
+        <translation>%TEMP заменяется временным каталогом</translation>
+    </message>
+    <message>
+        <source>%INP will be replaced by input file</source>
+        <translation>%INP заменяется входным файлом</translation>
+    </message>
+    <message>
+        <source>%OUT will be replaced by output file</source>
+        <translation>%OUT заменяется выходным файлом</translation>
+    </message>
+    <message>
+        <source>FB2LRF 2</source>
+        <translation>FB2LRF 2</translation>
+    </message>
+    <message>
+        <source>Show FB2LRF details</source>
+        <translation>Подробности работы FB2LRF</translation>
+    </message>
+    <message>
+        <source>Show FB2LRF command line</source>
+        <translation>Показывать командную строку FB2LRF</translation>
+    </message>
+    <message>
+        <source>Show FB2LRF output only on error</source>
+        <translation>Показывать вывод FB2LRF только при ошибке</translation>
+    </message>
+    <message>
+        <source>Wine virtual drives mapping</source>
+        <translation>Виртуальные диски Wine</translation>
+    </message>
+    <message>
+        <source>Wine virtual drive (path) which maps to / directory</source>
+        <translation>Виртуальный диск (путь) Wine, соответствующий каталогу /</translation>
+    </message>
+    <message>
+        <source>Environment for FB2LRF</source>
+        <translation>Окружение для FB2LRF</translation>
+    </message>
+    <message>
+        <source>Override existing</source>
+        <translation>Заменять существующие переменные</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>NA</source>
+        <translation>НЕТ</translation>
+    </message>
+    <message>
+        <source>Select %1</source>
+        <translation>Выбор: %1</translation>
+    </message>
+    <message>
+        <source>LRF Viewer</source>
+        <translation>программа просмотра LRF</translation>
+    </message>
+    <message>
+        <source>FB2 Viewer</source>
+        <translation>программа просмотра FB2</translation>
+    </message>
+    <message>
+        <source>EPUB temp. directory</source>
+        <translation>временный каталог EPUB</translation>
+    </message>
+    <message>
+        <source>FB2LRF temp. directory</source>
+        <translation>временный каталог FB2LRF</translation>
+    </message>
+    <message>
+        <source>Invalid</source>
+        <translation>Ошибка</translation>
+    </message>
+    <message>
+        <source>auhtor/title/data should appear only once</source>
+        <translation>автор, название и дата должны встречаться по одному разу</translation>
+    </message>
+    <message>
+        <source>Invalid environment syntax: should be VAR=VALUE pair</source>
+        <translation>Ошибка в окружении: нужны пары ПЕРЕМЕННАЯ=ЗНАЧЕНИЕ</translation>
+    </message>
+    <message>
+        <source>&lt;h3&gt;&lt;center&gt;&quot;Directory&quot; =&gt; &quot;collection name&quot; replacement&lt;/center&gt;&lt;/h3&gt;&lt;p&gt;If you leave this field empty collection names will exactly reflect corresponding directory names.&lt;/p&gt;&lt;p&gt;But you can replace some character from directory name to some other characters in collection names. The replacement syntax is:&lt;br&gt;&lt;br&gt; &lt;b&gt;s/&lt;font color=#0000FF&gt;regexp&lt;/font&gt;/&lt;font color=#0000FF&gt;replacement&lt;/font&gt;/&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Any character may be used as a delimiter instead of &quot;/&quot;. The syntax of regular expression is pretty much perl/sed like, so I won&apos;t explain it here. The only difference is usage of &lt;font color=#0000FF&gt;\1&lt;/font&gt; like patterns as part of replcement string instead of &lt;font color=#0000FF&gt;$1&lt;/font&gt;&lt;/p&gt;&lt;p&gt;More about Qt regular expressions - &lt;a href=https://doc.qt.io/qt-6/qregularexpression.html&gt;here&lt;/a&gt;&lt;/p&gt;Examples:&lt;br&gt;&lt;b&gt;s/_/ /&lt;/b&gt; - Change every underscore symbol to space&lt;br&gt;&lt;b&gt;s/Title_([^)]*)/\1/&lt;/b&gt; - Change Title_SOMETHING to SOMETHING&lt;br&gt;</source>
+        <translation>&lt;h3&gt;&lt;center&gt;Замена «каталог» =&gt; «имя коллекции»&lt;/center&gt;&lt;/h3&gt;&lt;p&gt;Если оставить это поле пустым, имена коллекций будут в точности совпадать с именами каталогов.&lt;/p&gt;&lt;p&gt;Но можно заменить какие-то символы имени каталога другими символами в имени коллекции. Синтаксис замены:&lt;br&gt;&lt;br&gt; &lt;b&gt;s/&lt;font color=#0000FF&gt;регулярное выражение&lt;/font&gt;/&lt;font color=#0000FF&gt;замена&lt;/font&gt;/&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Вместо «/» разделителем может служить любой символ. Регулярные выражения записываются почти как в perl и sed, поэтому здесь они не описаны. Единственное отличие: в строке замены используются обозначения вида &lt;font color=#0000FF&gt;\1&lt;/font&gt;, а не &lt;font color=#0000FF&gt;$1&lt;/font&gt;&lt;/p&gt;&lt;p&gt;О регулярных выражениях Qt — &lt;a href=https://doc.qt.io/qt-6/qregularexpression.html&gt;здесь&lt;/a&gt;&lt;/p&gt;Примеры:&lt;br&gt;&lt;b&gt;s/_/ /&lt;/b&gt; — заменить каждый знак подчёркивания пробелом&lt;br&gt;&lt;b&gt;s/Title_([^)]*)/\1/&lt;/b&gt; — заменить Title_ЧТОУГОДНО на ЧТОУГОДНО&lt;br&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>EditCSS</name>
+    <message>
+        <source>EPUB style sheet</source>
+        <translation>Таблица стилей EPUB</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Сохранить</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Revert current editing</source>
+        <translation>Отменить правку</translation>
+    </message>
+    <message>
+        <source>Revert to default</source>
+        <translation>Вернуть по умолчанию</translation>
+    </message>
+</context>
+<context>
+    <name>FPanel</name>
+    <message>
+        <source>... more files/dirs skipped&lt;br&gt;</source>
+        <translation>... остальные файлы и каталоги пропущены&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>Source and target are the same directory: &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;/b&gt;</source>
+        <translation>Источник и цель — один и тот же каталог: &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>Can&apos;t copy the directory &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;/b&gt; into itself</source>
+        <translation>Нельзя скопировать каталог &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;/b&gt; в самого себя</translation>
+    </message>
+    <message>
+        <source>Move</source>
+        <translation>Переместить</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Копировать</translation>
+    </message>
+    <message>
+        <source>moved</source>
+        <translation>перемещены</translation>
+    </message>
+    <message>
+        <source>copied</source>
+        <translation>скопированы</translation>
+    </message>
+    <message>
+        <source> and converted</source>
+        <translation> с преобразованием</translation>
+    </message>
+    <message>
+        <source>%1 %2 files/dirs from:</source>
+        <translation>%1 (файлов и каталогов: %2) из:</translation>
+    </message>
+    <message>
+        <source>&amp;nbsp;&amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;/b&gt;&lt;br&gt;To:&lt;br&gt;&amp;nbsp;&amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;b&gt;&lt;font color=#0000ff&gt;%2&lt;/font&gt;&lt;/b&gt;&lt;br&gt;</source>
+        <translation>&amp;nbsp;&amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;/b&gt;&lt;br&gt;В:&lt;br&gt;&amp;nbsp;&amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;b&gt;&lt;font color=#0000ff&gt;%2&lt;/font&gt;&lt;/b&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>Follow file(s)/dir(s) will be %1:</source>
+        <translation>Будут %1 следующие файлы и каталоги:</translation>
+    </message>
+    <message>
+        <source>Directory:</source>
+        <translation>Каталог:</translation>
+    </message>
+    <message>
+        <source>&amp;nbsp;&amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;/b&gt;</source>
+        <translation>&amp;nbsp;&amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>Delete %1 file(s)/dir(s):</source>
+        <translation>Удалить файлы и каталоги (%1):</translation>
+    </message>
+    <message>
+        <source>Moving</source>
+        <translation>Перемещение</translation>
+    </message>
+    <message>
+        <source>Copying</source>
+        <translation>Копирование</translation>
+    </message>
+    <message>
+        <source> and converting</source>
+        <translation> с преобразованием</translation>
+    </message>
+    <message>
+        <source>%1 files to %2
+
+</source>
+        <translation>%1: файлы в %2
+
+</translation>
+    </message>
+    <message>
+        <source>%1 files to &lt;b&gt;&lt;font color=#0000ff&gt;%2&lt;/font&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;</source>
+        <translation>%1: файлы в &lt;b&gt;&lt;font color=#0000ff&gt;%2&lt;/font&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>Source and target are the same file</source>
+        <translation>Источник и цель — один и тот же файл</translation>
+    </message>
+    <message>
+        <source>The directory to be replaced holds the source</source>
+        <translation>Заменяемый каталог содержит источник</translation>
+    </message>
+    <message>
+        <source>Cancelled</source>
+        <translation>Отменено</translation>
+    </message>
+    <message>
+        <source>The copy differs in size from the source</source>
+        <translation>Размер копии отличается от размера источника</translation>
+    </message>
+    <message>
+        <source>File %1 exists. Overwrite ?</source>
+        <translation>Файл %1 существует. Перезаписать?</translation>
+    </message>
+    <message>
+        <source>Directory %1 is exists. Overwrite with a file ?</source>
+        <translation>Каталог %1 существует. Заменить его файлом?</translation>
+    </message>
+    <message>
+        <source>Directory %1 is not empty. Delete anyway ?</source>
+        <translation>Каталог %1 не пуст. Всё равно удалить?</translation>
+    </message>
+    <message>
+        <source>Confirmation</source>
+        <translation>Подтверждение</translation>
+    </message>
+    <message>
+        <source>Remove files from %1
+</source>
+        <translation>Удаление файлов из %1
+</translation>
+    </message>
+    <message>
+        <source>Remove files from &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;</source>
+        <translation>Удаление файлов из &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>File: %1 ... </source>
+        <translation>Файл: %1 ... </translation>
+    </message>
+    <message>
+        <source>File: %1 ...</source>
+        <translation>Файл: %1 ...</translation>
+    </message>
+    <message>
+        <source>&lt;font color=#ff0000&gt;File:&lt;/font&gt; &lt;b&gt;&lt;font color=#00c0c0&gt;%1&lt;/font&gt;&lt;/b&gt; ... </source>
+        <translation>&lt;font color=#ff0000&gt;Файл:&lt;/font&gt; &lt;b&gt;&lt;font color=#00c0c0&gt;%1&lt;/font&gt;&lt;/b&gt; ... </translation>
+    </message>
+    <message>
+        <source>File: &lt;b&gt;&lt;font color=#00c0c0&gt;%1&lt;/font&gt;&lt;/b&gt; ... </source>
+        <translation>Файл: &lt;b&gt;&lt;font color=#00c0c0&gt;%1&lt;/font&gt;&lt;/b&gt; ... </translation>
+    </message>
+    <message>
+        <source>Trying to cd from &lt;br&gt;&lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;/b&gt;&lt;br&gt;to &lt;br&gt;&lt;b&gt;&lt;font color=#0000ff&gt;%2&lt;/font&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Some changes in the old directory are exist.&lt;br&gt;Do you want to discard them and continue ?</source>
+        <translation>Переход из &lt;br&gt;&lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;/b&gt;&lt;br&gt;в &lt;br&gt;&lt;b&gt;&lt;font color=#0000ff&gt;%2&lt;/font&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;В прежнем каталоге есть несохранённые изменения.&lt;br&gt;Отказаться от них и продолжить?</translation>
+    </message>
+    <message>
+        <source>cd confirmation</source>
+        <translation>Подтверждение перехода</translation>
+    </message>
+    <message>
+        <source>%1
+%2
+Page: %3/%4</source>
+        <translation>%1
+%2
+Страница: %3/%4</translation>
+    </message>
+    <message>
+        <source>Directory not found</source>
+        <translation>Каталог не найден</translation>
+    </message>
+    <message>
+        <source>%1 found on &lt;b&gt;&lt;font color=#0000ff&gt;%2&lt;/font&gt;&lt;/b&gt;, media file is &lt;b&gt;&lt;font color=#0000ff&gt;%3&lt;/font&gt;&lt;/b&gt; but directory &lt;b&gt;&lt;font color=#ff0000&gt;%4&lt;/b&gt; not found inside the book&lt;br&gt;&lt;br&gt;Please create the directory or go to &lt;b&gt;Options/Collections&lt;/b&gt; configuration screen and define another root directory for PRS505.</source>
+        <translation>%1 найдена на &lt;b&gt;&lt;font color=#0000ff&gt;%2&lt;/font&gt;&lt;/b&gt;, файл базы &lt;b&gt;&lt;font color=#0000ff&gt;%3&lt;/font&gt;&lt;/b&gt;, но каталог &lt;b&gt;&lt;font color=#ff0000&gt;%4&lt;/b&gt; в книге не найден&lt;br&gt;&lt;br&gt;Создайте этот каталог или задайте другой корневой каталог PRS505 на вкладке &lt;b&gt;Коллекции&lt;/b&gt; окна настроек.</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;&lt;font color=#008000&gt;Cache file has been read and parsed OK&lt;/font&gt;&lt;/b&gt;</source>
+        <translation>&lt;b&gt;&lt;font color=#008000&gt;Файл cache прочитан и разобран без ошибок&lt;/font&gt;&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=#ff0000&gt;&lt;b&gt;Cache file error:&lt;/b&gt;&lt;br&gt;%1</source>
+        <translation>&lt;font color=#ff0000&gt;&lt;b&gt;Ошибка в файле cache:&lt;/b&gt;&lt;br&gt;%1</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;&lt;font color=#008000&gt;Media file has been read and parsed OK&lt;/font&gt;&lt;/b&gt;</source>
+        <translation>&lt;b&gt;&lt;font color=#008000&gt;Файл media прочитан и разобран без ошибок&lt;/font&gt;&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;font color=#ff0000&gt;&lt;b&gt;Media file error:&lt;/b&gt;&lt;br&gt;%1</source>
+        <translation>&lt;font color=#ff0000&gt;&lt;b&gt;Ошибка в файле media:&lt;/b&gt;&lt;br&gt;%1</translation>
+    </message>
+    <message>
+        <source>%1 found on &lt;b&gt;&lt;font color=#0000ff&gt;%2&lt;/font&gt;&lt;/b&gt;, media file is &lt;b&gt;&lt;font color=#0000ff&gt;%3&lt;/font&gt;&lt;/b&gt;&lt;br&gt;Start in &lt;b&gt;&lt;font color=#0000ff&gt;%4&lt;/b&gt;&lt;br&gt;%5</source>
+        <translation>%1 найдена на &lt;b&gt;&lt;font color=#0000ff&gt;%2&lt;/font&gt;&lt;/b&gt;, файл базы &lt;b&gt;&lt;font color=#0000ff&gt;%3&lt;/font&gt;&lt;/b&gt;&lt;br&gt;Начальный каталог &lt;b&gt;&lt;font color=#0000ff&gt;%4&lt;/b&gt;&lt;br&gt;%5</translation>
+    </message>
+    <message>
+        <source>U&amp;mount Sony eBook PRS505</source>
+        <translation>&amp;Отключить книгу Sony PRS505</translation>
+    </message>
+    <message>
+        <source>Move error</source>
+        <translation>Ошибка перемещения</translation>
+    </message>
+    <message>
+        <source>Copy error</source>
+        <translation>Ошибка копирования</translation>
+    </message>
+    <message>
+        <source>Create directory</source>
+        <translation>Создание каталога</translation>
+    </message>
+    <message>
+        <source>Enter new directory: </source>
+        <translation>Имя нового каталога: </translation>
+    </message>
+    <message>
+        <source>Directory error</source>
+        <translation>Ошибка каталога</translation>
+    </message>
+    <message>
+        <source>Can&apos;t create directory: &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;/b&gt;</source>
+        <translation>Не удалось создать каталог: &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;/b&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>LogWidget</name>
+    <message>
+        <source>Log</source>
+        <translation>Журнал</translation>
+    </message>
+    <message>
+        <source>%1 of %2 files</source>
+        <translation>файлов: %1 из %2</translation>
+    </message>
+    <message>
+        <source>, %1 of %2</source>
+        <translation>, %1 из %2</translation>
+    </message>
+</context>
+<context>
+    <name>LogWindow</name>
+    <message>
+        <source>Log</source>
+        <translation>Журнал</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>MainWindow</source>
+        <translation>Главное окно</translation>
+    </message>
+    <message>
+        <source>eBook</source>
+        <translation>Книга</translation>
+    </message>
+    <message>
+        <source> /</source>
+        <translation> /</translation>
+    </message>
+    <message>
+        <source>/</source>
+        <translation>/</translation>
+    </message>
+    <message>
+        <source>..</source>
+        <translation>..</translation>
+    </message>
+    <message>
+        <source>Coll.name:</source>
+        <translation>Коллекция:</translation>
+    </message>
+    <message>
+        <source>Local Files</source>
+        <translation>Local Files</translation>
+    </message>
+    <message>
+        <source>Path:</source>
+        <translation>Путь:</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Имя:</translation>
+    </message>
+    <message>
+        <source>Author:</source>
+        <translation>Автор:</translation>
+    </message>
+    <message>
+        <source>Title:</source>
+        <translation>Название:</translation>
+    </message>
+    <message>
+        <source>F2 - Refresh</source>
+        <translation>F2 - Обновить</translation>
+    </message>
+    <message>
+        <source>F3 - View</source>
+        <translation>F3 - Просмотр</translation>
+    </message>
+    <message>
+        <source>F4 - Rename</source>
+        <translation>F4 - Переименовать</translation>
+    </message>
+    <message>
+        <source>F5 - Copy</source>
+        <translation>F5 - Копировать</translation>
+    </message>
+    <message>
+        <source>F6 - Move</source>
+        <translation>F6 - Переместить</translation>
+    </message>
+    <message>
+        <source>F7 - Make dir</source>
+        <translation>F7 - Создать каталог</translation>
+    </message>
+    <message>
+        <source>F8 - Delete</source>
+        <translation>F8 - Удалить</translation>
+    </message>
+    <message>
+        <source>F9 - FB2/EPUB</source>
+        <translation>F9 - FB2/EPUB</translation>
+    </message>
+    <message>
+        <source>F10 - Exit</source>
+        <translation>F10 - Выход</translation>
+    </message>
+</context>
+<context>
+    <name>Media</name>
+    <message>
+        <source>Can&apos;t open file %1: %2</source>
+        <translation>Не удалось открыть файл %1: %2</translation>
+    </message>
+    <message>
+        <source>File: %1&lt;br&gt;Line: %2, Column: %3 -- %4</source>
+        <translation>Файл: %1&lt;br&gt;Строка: %2, столбец: %3 -- %4</translation>
+    </message>
+    <message>
+        <source>File too large</source>
+        <translation>Файл слишком велик</translation>
+    </message>
+    <message>
+        <source>Entity declarations are not supported.</source>
+        <translation>Объявления сущностей не поддерживаются.</translation>
+    </message>
+    <message>
+        <source>Elements are nested too deeply.</source>
+        <translation>Слишком глубокая вложенность элементов.</translation>
+    </message>
+    <message>
+        <source>Should be one &quot;xdbLite&quot; tag!</source>
+        <translation>Тег «xdbLite» должен быть ровно один!</translation>
+    </message>
+    <message>
+        <source>Tag &quot;xdbLite&quot; should have &quot;nextID&quot; attribute.</source>
+        <translation>У тега «xdbLite» должен быть атрибут «nextID».</translation>
+    </message>
+    <message>
+        <source>Should be one &quot;records&quot; tag.</source>
+        <translation>Тег «records» должен быть ровно один.</translation>
+    </message>
+</context>
+<context>
+    <name>UnZip</name>
+    <message>
+        <source>ZIP operation completed successfully.</source>
+        <translation>Операция с ZIP выполнена успешно.</translation>
+    </message>
+    <message>
+        <source>zlib library error.</source>
+        <translation>Ошибка библиотеки zlib.</translation>
+    </message>
+    <message>
+        <source>Unable to open device.</source>
+        <translation>Не удалось открыть устройство.</translation>
+    </message>
+    <message>
+        <source>Partially corrupted archive. Some files might be extracted.</source>
+        <translation>Архив частично повреждён. Некоторые файлы, возможно, удастся извлечь.</translation>
+    </message>
+    <message>
+        <source>Corrupted archive.</source>
+        <translation>Архив повреждён.</translation>
+    </message>
+    <message>
+        <source>File or directory does not exist.</source>
+        <translation>Файл или каталог не существует.</translation>
+    </message>
+    <message>
+        <source>File read error.</source>
+        <translation>Ошибка чтения файла.</translation>
+    </message>
+    <message>
+        <source>Unable to write or inflate the entry.</source>
+        <translation>Не удалось записать или распаковать элемент.</translation>
+    </message>
+    <message>
+        <source>File seek error.</source>
+        <translation>Ошибка позиционирования в файле.</translation>
+    </message>
+    <message>
+        <source>Invalid device.</source>
+        <translation>Недопустимое устройство.</translation>
+    </message>
+    <message>
+        <source>Invalid or incompatible zip archive.</source>
+        <translation>Неверный или несовместимый zip-архив.</translation>
+    </message>
+    <message>
+        <source>Inconsistent headers. Archive might be corrupted.</source>
+        <translation>Заголовки не согласуются. Возможно, архив повреждён.</translation>
+    </message>
+    <message>
+        <source>Wrong password.</source>
+        <translation>Неверный пароль.</translation>
+    </message>
+    <message>
+        <source>The entry is too large to extract.</source>
+        <translation>Элемент слишком велик для извлечения.</translation>
+    </message>
+    <message>
+        <source>Unknown error.</source>
+        <translation>Неизвестная ошибка.</translation>
+    </message>
+</context>
+<context>
+    <name>Zip</name>
+    <message>
+        <source>ZIP operation completed successfully.</source>
+        <translation>Операция с ZIP выполнена успешно.</translation>
+    </message>
+    <message>
+        <source>Failed to initialize or load zlib library.</source>
+        <translation>Не удалось загрузить или инициализировать библиотеку zlib.</translation>
+    </message>
+    <message>
+        <source>zlib library error.</source>
+        <translation>Ошибка библиотеки zlib.</translation>
+    </message>
+    <message>
+        <source>Unable to create or open file.</source>
+        <translation>Не удалось создать или открыть файл.</translation>
+    </message>
+    <message>
+        <source>No archive has been created yet.</source>
+        <translation>Архив ещё не создан.</translation>
+    </message>
+    <message>
+        <source>File or directory does not exist.</source>
+        <translation>Файл или каталог не существует.</translation>
+    </message>
+    <message>
+        <source>File read error.</source>
+        <translation>Ошибка чтения файла.</translation>
+    </message>
+    <message>
+        <source>File write error.</source>
+        <translation>Ошибка записи файла.</translation>
+    </message>
+    <message>
+        <source>File seek error.</source>
+        <translation>Ошибка позиционирования в файле.</translation>
+    </message>
+    <message>
+        <source>Unknown error.</source>
+        <translation>Неизвестная ошибка.</translation>
+    </message>
+</context>
+<context>
+    <name>confirmDialog</name>
+    <message>
+        <source>Confirmation</source>
+        <translation>Подтверждение</translation>
+    </message>
+</context>
+<context>
     <name>quirebay</name>
     <message>
         <source>&amp;File</source>
@@ -70,6 +994,148 @@
     <message>
         <source>Neither eBook nor SD-card found</source>
         <translation>Не найдены ни книга, ни SD-карта</translation>
+    </message>
+    <message>
+        <source>Select configuration file for import</source>
+        <translation>Выберите файл настроек для импорта</translation>
+    </message>
+    <message>
+        <source>Configuration file (*.ini)</source>
+        <translation>Файл настроек (*.ini)</translation>
+    </message>
+    <message>
+        <source>Select configuration file for export</source>
+        <translation>Выберите файл для экспорта настроек</translation>
+    </message>
+    <message>
+        <source>umount complete</source>
+        <translation>Отключение выполнено</translation>
+    </message>
+    <message>
+        <source>eBook on %1 successfully unmounted.</source>
+        <translation>Книга на %1 успешно отключена.</translation>
+    </message>
+    <message>
+        <source>umount failure</source>
+        <translation>Ошибка отключения</translation>
+    </message>
+    <message>
+        <source>Can&apos;t umnount eBook on %1</source>
+        <translation>Не удалось отключить книгу на %1</translation>
+    </message>
+    <message>
+        <source>Copy and convert every FB2 file to EPUB</source>
+        <translation>Копировать, преобразуя каждый файл FB2 в EPUB</translation>
+    </message>
+    <message>
+        <source>Move item &amp;Up</source>
+        <translation>Переместить &amp;вверх</translation>
+    </message>
+    <message>
+        <source>Move item &amp;Down</source>
+        <translation>Переместить в&amp;низ</translation>
+    </message>
+    <message>
+        <source>Save &amp;Order</source>
+        <translation>Сохранить &amp;порядок</translation>
+    </message>
+    <message>
+        <source>Enumerate</source>
+        <translation>Пронумеровать</translation>
+    </message>
+    <message>
+        <source>Un enumerate</source>
+        <translation>Убрать нумерацию</translation>
+    </message>
+    <message>
+        <source>So&amp;rt</source>
+        <translation>Сор&amp;тировать</translation>
+    </message>
+    <message>
+        <source>Sort by &amp;XML</source>
+        <translation>Сортировать по &amp;XML</translation>
+    </message>
+    <message>
+        <source>Sort &amp;all collections</source>
+        <translation>Сортировать вс&amp;е коллекции</translation>
+    </message>
+    <message>
+        <source>Look for eBook or SD card</source>
+        <translation>Искать книгу или SD-карту</translation>
+    </message>
+    <message>
+        <source>&amp;Scan and create colections</source>
+        <translation>Про&amp;смотреть и создать коллекции</translation>
+    </message>
+    <message>
+        <source>U&amp;mount</source>
+        <translation>&amp;Отключить</translation>
+    </message>
+    <message>
+        <source>Tools</source>
+        <translation>Инструменты</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>Выделить</translation>
+    </message>
+    <message>
+        <source>Unselect</source>
+        <translation>Снять выделение</translation>
+    </message>
+    <message>
+        <source>Configure</source>
+        <translation>Настроить</translation>
+    </message>
+    <message>
+        <source>Move item up</source>
+        <translation>Переместить вверх</translation>
+    </message>
+    <message>
+        <source>Move item down</source>
+        <translation>Переместить вниз</translation>
+    </message>
+    <message>
+        <source>Save order</source>
+        <translation>Сохранить порядок</translation>
+    </message>
+    <message>
+        <source>Sort</source>
+        <translation>Сортировать</translation>
+    </message>
+    <message>
+        <source>Sort by XML</source>
+        <translation>Сортировать по XML</translation>
+    </message>
+    <message>
+        <source>Sort all collections</source>
+        <translation>Сортировать все коллекции</translation>
+    </message>
+    <message>
+        <source>Some changes are exist. Do you
+want to discard them and exit ?</source>
+        <translation>Есть несохранённые изменения.
+Отказаться от них и выйти?</translation>
+    </message>
+    <message>
+        <source>New device confirmation</source>
+        <translation>Подтверждение смены устройства</translation>
+    </message>
+    <message>
+        <source>Some changes are exist. Do you
+want to discard them and continue
+to work with another device ?</source>
+        <translation>Есть несохранённые изменения.
+Отказаться от них и продолжить
+работу с другим устройством?</translation>
+    </message>
+    <message>
+        <source>&lt;h3&gt;&lt;center&gt;About Quirebay&lt;/center&gt;&lt;/h3&gt;&lt;p&gt;Quirebay is a simple file manager for Sony eBook Reader PRS505. It provides basic two-panel file manager functionality as well as some Sony eBook Reader specific functions, like collection management&lt;/p&gt;&lt;p&gt;Quirebay is aware about .lrf, .fb2 and .fb2.zip formats and shows author/title information for these types of files&lt;/p&gt;&lt;center&gt;Version: %1&lt;/center&gt;</source>
+        <translation>&lt;h3&gt;&lt;center&gt;О программе Quirebay&lt;/center&gt;&lt;/h3&gt;&lt;p&gt;Quirebay — простой файловый менеджер для электронной книги Sony PRS505. Он умеет всё, что положено двухпанельному файловому менеджеру, а также то, что нужно именно книге Sony, например управлять коллекциями&lt;/p&gt;&lt;p&gt;Quirebay понимает форматы .lrf, .fb2 и .fb2.zip и показывает автора и название таких файлов&lt;/p&gt;&lt;center&gt;Версия: %1&lt;/center&gt;</translation>
+    </message>
+    <message>
+        <source>Quirebay</source>
+        <translation>Quirebay</translation>
     </message>
 </context>
 </TS>

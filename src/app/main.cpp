@@ -1,3 +1,4 @@
+#include "app/Translations.h"
 #include "app/quirebay.h"
 #include "bookinfo/InfoCommand.h"
 #include "dialogs/LogWidget.h"
@@ -9,11 +10,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDir>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QTextStream>
-#include <QTranslator>
 
 #include <memory>
 
@@ -24,17 +21,6 @@ void setIdentity()
     QCoreApplication::setOrganizationName(QStringLiteral("Keltravo"));
     QCoreApplication::setApplicationName(QStringLiteral("quirebay"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUIREBAY_VERSION));
-}
-
-// The application's catalogue: the working directory first, then the installed data directory,
-// then the one built into the program.
-bool loadOwnCatalogue(QTranslator& translator, const QString& locale)
-{
-    const QString name = QStringLiteral("quirebay_") + locale;
-    return translator.load(name, QDir::currentPath()) ||
-           translator.load(name, QCoreApplication::applicationDirPath() + QLatin1Char('/') +
-                                     QStringLiteral(QUIREBAY_TRANSLATIONS_RELDIR)) ||
-           translator.load(name, QStringLiteral(":/i18n"));
 }
 } // namespace
 
@@ -67,14 +53,7 @@ int main(int argc, char** argv)
             addExtraVolume(volume);
     }
 
-    const QString locale = QLocale::system().name();
-    auto qtTranslator = std::make_unique<QTranslator>();
-    if (qtTranslator->load(QStringLiteral("qt_") + locale,
-                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(qtTranslator.get());
-    auto ownTranslator = std::make_unique<QTranslator>();
-    if (loadOwnCatalogue(*ownTranslator, locale))
-        QCoreApplication::installTranslator(ownTranslator.get());
+    const Translations translations;
 
     initQuirebayResources();
     QtQuestions dialogs;
@@ -85,7 +64,5 @@ int main(int argc, char** argv)
     window->restoreAndShow();
     const int code = app.exec();
     window.reset();
-    ownTranslator.reset();
-    qtTranslator.reset();
     return code;
 }
