@@ -1,10 +1,76 @@
 #include "fileops/OrderFiles.h"
 
+#include "common/FileAccess.h"
+#include "common/Questions.h"
+#include "fileops/PanelListing.h"
+
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QSaveFile>
+
+namespace
+{
+bool replaceFile(const QString& path, const QByteArray& bytes, const QString& volume,
+                 QString& error)
+{
+    // The save goes where a link points; on a reader that must stay within the volume.
+    const QFileInfo target(path);
+    if (!volume.isEmpty() && target.isSymLink()) {
+        const QString real = target.canonicalFilePath();
+        const QString root = QFileInfo(volume).canonicalFilePath();
+        if (real.isEmpty() || root.isEmpty() || !isWithinRoot(real, root)) {
+            error = QStringLiteral("leads out of the volume %1").arg(volume);
+            return false;
+        }
+    }
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) {
+        error = f.errorString();
+        return false;
+    }
+    // A failed final flush is not reported by commit(), so flush and check first.
+    if (f.write(bytes) != bytes.size() || !f.flush() || f.error() != QFileDevice::NoError) {
+        error = f.errorString();
+        f.cancelWriting();
+        return false;
+    }
+    if (!f.commit()) {
+        error = f.errorString();
+        return false;
+    }
+    return true;
+}
+} // namespace
 
 QString collectionNameOf(const QString& dir, const QString& volume)
 {
     if (std::optional<QString> name = readCollectionName(dir, volume))
         return *name;
     return QFileInfo(dir).fileName();
+}
+
+bool writeOrderFile(const QString& dir, const QStringList& names, const QString& volume,
+                    QString& error)
+{
+    QByteArray bytes;
+    for (const QString& name : names) {
+        bytes += name.toUtf8();
+        bytes += '\n';
+    }
+    return replaceFile(childPath(dir, QLatin1String(orderFileName)), bytes, volume, error);
+}
+
+bool writeCollectionName(const QString& dir, const QString& name, const QString& volume,
+                         QString& error)
+{
+    return replaceFile(childPath(dir, QLatin1String(nameFileName)), name.toUtf8(), volume, error);
+}
+
+void warnFileOpen(Questions& questions, QWidget* parent, const QString& path, const QString& error)
+{
+    questions.warning(parent, QCoreApplication::translate("FPanel", "File open error"),
+                      QCoreApplication::translate("FPanel",
+                                                  "Can't open file: <b>%1</b><br><center><b><font "
+                                                  "color=#ff0000>%2</font></b></center>")
+                          .arg(path, error));
 }

@@ -113,3 +113,9 @@ QString childPath(const QString& dir, const QString& name)
         return dir + name;
     return dir + QLatin1Char('/') + name;
 }
+
+bool entryExists(const QString& path)
+{
+    const QFileInfo fi(path);
+    return fi.exists() || fi.isSymLink();
+}

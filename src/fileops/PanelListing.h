@@ -39,3 +39,6 @@ ListingBlocks arrangeListing(const Listing& entries, const QStringList& orderLin
 
 // dir + "/" + name without doubling the separator at the root.
 QString childPath(const QString& dir, const QString& name);
+
+// True when something of that name is there, a dangling symbolic link included.
+bool entryExists(const QString& path);

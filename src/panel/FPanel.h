@@ -8,6 +8,7 @@
 #include <QList>
 #include <QListWidget>
 #include <QListWidgetItem>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
@@ -67,7 +68,8 @@ public:
     NameEdit* nameEdit = nullptr;
     QListWidgetItem* editingItem = nullptr;
     QString editingName;
-    LogWidget* sortLog = nullptr;
+    // The log of the last sort of all collections; it closes itself.
+    QPointer<LogWidget> sortLog;
     QList<QPushButton*>* fKeys = nullptr;
     int towardKey = 0;
     int awayKey = 0;
@@ -156,4 +158,9 @@ private:
                           const QColor& bg, const QColor& selFg, const QColor& selBg);
     void setFunctionKeysEnabled(bool on);
     void makeCurrentByName(const QString& name);
+    // The texts of every row, top to bottom.
+    QStringList rowTexts() const;
+    void renumber(bool enumerate);
+    void moveCurrent(int step);
+    void sortHere(bool byDatabase);
 };

@@ -42,3 +42,15 @@ inline QStringList treeOf(const QString& root)
     names.sort();
     return names;
 }
+
+// The lines of a text file, without the final line end; empty when it cannot be read.
+inline QStringList fileLines(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QString text = QString::fromUtf8(f.readAll());
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}

@@ -22,10 +22,11 @@ void ScriptedQuestions::aboutQt(QWidget*)
     ++aboutQtCount;
 }
 
-std::optional<QString> ScriptedQuestions::getText(QWidget*, const QString&, const QString& label,
-                                                  const QString&)
+std::optional<QString> ScriptedQuestions::getText(QWidget*, const QString& title,
+                                                  const QString& label, const QString& text)
 {
     askedTexts.append(label);
+    textInputs.append({title, label, text});
     if (textAnswers.isEmpty())
         return std::nullopt;
     return textAnswers.takeFirst();

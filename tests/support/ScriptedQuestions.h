@@ -18,7 +18,8 @@ public:
 
     // Everything asked, in order.
     QList<Message> asked;
-    QStringList askedTexts; // getText labels and file-dialog captions, in order
+    QStringList askedTexts;        // getText labels and file-dialog captions, in order
+    QList<QStringList> textInputs; // each getText as its title, label and initial text
     int aboutQtCount = 0;
 
     // Scripted answers, consumed in order by ask().

@@ -1,0 +1,267 @@
+#include "PanelRig.h"
+#include "fileops/OrderFiles.h"
+#include "panel/FPanel.h"
+#include "settings/Settings.h"
+#include "support/CaptureReport.h"
+#include "support/ScriptedQuestions.h"
+#include "support/TestMain.h"
+
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+// The panel's ordering, selection and sorting commands from its keys and dialogs.
+class TestPanelCommands : public QObject
+{
+    Q_OBJECT
+
+    static QColor captionColour(const PanelSide& s)
+    {
+        return s.caption->palette().color(QPalette::Active, QPalette::Window);
+    }
+
+    static void setCurrent(FPanel& p, const QString& name)
+    {
+        p.setCurrentItem(p.findItems(name, Qt::MatchExactly).value(0));
+    }
+
+private Q_SLOTS:
+    void init() { settings().setDefaults(); }
+
+    void moveAndSave();
+    void enumerateFromKeys();
+    void renameInPlace_data();
+    void renameInPlace();
+    void patternDialogs();
+    void sortCommands();
+};
+
+void TestPanelCommands::moveAndSave()
+{
+    QTemporaryDir tmp;
+    makeTree(tmp.path(), {"books/a", "books/b", "books/c", "other/"});
+    PanelRig rig;
+    PanelSide& s = rig.left;
+    FPanel& p = *s.panel;
+    QVERIFY(p.cd(tmp.path() + "/books"));
+    QCOMPARE(captionColour(s), settings().ord_unchanged_color);
+
+    // Nothing moves above "..", nor below the last row; the state stays as it was.
+    setCurrent(p, "a");
+    QTest::keyClick(&p, Qt::Key_Up, Qt::ShiftModifier);
+    setCurrent(p, "c");
+    QTest::keyClick(&p, Qt::Key_Down, Qt::ShiftModifier);
+    setCurrent(p, "..");
+    QTest::keyClick(&p, Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(itemTexts(&p), (QStringList{"..", "a", "b", "c"}));
+    QVERIFY(!p.orderChanged);
+
+    setCurrent(p, "a");
+    QTest::keyClick(&p, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&p, Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(itemTexts(&p), (QStringList{"..", "b", "c", "a"}));
+    QCOMPARE(p.currentItem()->text(), QString("a"));
+    QVERIFY(p.orderChanged);
+    QCOMPARE(captionColour(s), settings().ord_changed_color);
+    p.moveUp();
+    QCOMPARE(itemTexts(&p), (QStringList{"..", "b", "a", "c"}));
+    QCOMPARE(p.currentRow(), 2);
+
+    // Leaving asks first; staying keeps the unsaved order.
+    ScriptedQuestions q;
+    q.answers = {Questions::No};
+    QVERIFY(!p.cd(tmp.path() + "/other"));
+    QCOMPARE(q.asked.value(0).title, QString("cd confirmation"));
+
+    s.nameEdit->setText("Favourites");
+    QTest::keyClick(&p, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!p.orderChanged);
+    QCOMPARE(captionColour(s), settings().ord_unchanged_color);
+    QCOMPARE(fileLines(tmp.path() + "/books/index.order"), (QStringList{"b", "a", "c"}));
+    QCOMPARE(collectionNameOf(tmp.path() + "/books"), QString("Favourites"));
+    QCOMPARE(q.asked.size(), 1);
+
+    // The saved order is what the next visit shows; the name edit saves through Ctrl+S too.
+    QVERIFY(p.cd(tmp.path() + "/other"));
+    QVERIFY(p.cd(tmp.path() + "/books"));
+    QCOMPARE(itemTexts(&p), (QStringList{"..", "b", "a", "c"}));
+    QCOMPARE(s.nameEdit->text(), QString("Favourites"));
+    s.nameEdit->clear();
+    QVERIFY(p.orderChanged);
+    QTest::keyClick(s.nameEdit, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!p.orderChanged);
+    QVERIFY(p.cd(tmp.path() + "/other"));
+    QVERIFY(p.cd(tmp.path() + "/books"));
+    QCOMPARE(s.nameEdit->text(), QString("books"));
+    QCOMPARE(q.asked.size(), 1);
+}
+
+void TestPanelCommands::enumerateFromKeys()
+{
+    QTemporaryDir tmp;
+    makeTree(tmp.path(), {"a.lrf", "b.lrf", "c.lrf", "sub/"});
+    makeTree(tmp.path(), {"index.order"}, {{"index.order", "c.lrf\nsub\na.lrf\n"}});
+    PanelRig rig;
+    FPanel& p = *rig.left.panel;
+    QVERIFY(p.cd(tmp.path()));
+    QCOMPARE(itemTexts(&p), (QStringList{"..", "c.lrf", "sub", "a.lrf", "b.lrf"}));
+    setCurrent(p, "b.lrf");
+    QTest::keyClick(&p, Qt::Key_Up, Qt::ShiftModifier); // unsaved moves count too
+    QVERIFY(p.orderChanged);
+
+    QTest::keyClick(&p, Qt::Key_E, Qt::ControlModifier);
+    QVERIFY(!p.orderChanged);
+    QVERIFY(!QFileInfo::exists(tmp.path() + "/index.order"));
+    QCOMPARE(itemTexts(&p), (QStringList{"..", "2-sub", "1-c.lrf", "3-b.lrf", "4-a.lrf"}));
+
+    QTest::keyClick(&p, Qt::Key_W, Qt::ControlModifier);
+    QVERIFY(!p.orderChanged);
+    QCOMPARE(itemTexts(&p), (QStringList{"..", "sub", "a.lrf", "b.lrf", "c.lrf"}));
+
+    // A failed rename keeps the changed state and the order file, and re-reads the list.
+    makeTree(tmp.path(), {"2-a.lrf", "index.order"}, {{"index.order", "a.lrf\n2-a.lrf\n"}});
+    p.refresh();
+    p.setChanged(true);
+    ScriptedQuestions q;
+    QTest::keyClick(&p, Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(q.asked.size(), 1);
+    QCOMPARE(q.asked.first().text, QString("Can't rename: <b>a.lrf</b> to <b>2-a.lrf</b>"));
+    QVERIFY(p.orderChanged);
+    QVERIFY(QFileInfo::exists(tmp.path() + "/index.order"));
+    QCOMPARE(itemTexts(&p), (QStringList{"..", "1-sub", "a.lrf", "2-a.lrf", "b.lrf", "c.lrf"}));
+}
+
+void TestPanelCommands::renameInPlace_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key"); // what closes the editor
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("new name") << "z.lrf" << int(Qt::Key_Return)
+                              << QStringList{"..", "b.lrf", "z.lrf"};
+    QTest::newRow("existing name reverts")
+        << "b.lrf" << int(Qt::Key_Return) << QStringList{"..", "a.lrf", "b.lrf"};
+    QTest::newRow("same name") << "a.lrf" << int(Qt::Key_Return)
+                               << QStringList{"..", "a.lrf", "b.lrf"};
+    QTest::newRow("escape renames as well")
+        << "y.lrf" << int(Qt::Key_Escape) << QStringList{"..", "b.lrf", "y.lrf"};
+}
+
+void TestPanelCommands::renameInPlace()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(QStringList, expected);
+
+    QTemporaryDir tmp;
+    makeTree(tmp.path(), {"a.lrf", "b.lrf"});
+    PanelRig rig;
+    rig.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig));
+    FPanel& p = *rig.left.panel;
+    QVERIFY(p.cd(tmp.path()));
+    p.selected = {"a.lrf"};
+    setCurrent(p, "..");
+    QTest::keyClick(&p, Qt::Key_F4); // not for ".."
+    QVERIFY(!p.editingItem);
+
+    setCurrent(p, "a.lrf");
+    QTest::keyClick(&p, Qt::Key_F4);
+    QCOMPARE(p.editingName, QString("a.lrf"));
+    auto* editor = p.viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    QVERIFY(!(p.currentItem()->flags() & Qt::ItemIsEditable)); // F2 and clicks do not edit
+    editor->selectAll();
+    QTest::keyClicks(editor, typed);
+    QTest::keyClick(editor, Qt::Key(key));
+    QTRY_VERIFY(!p.editingItem); // Return closes the editor from the event loop
+
+    const QString shown = p.currentItem()->text();
+    const bool renamed = shown != "a.lrf";
+    QCOMPARE(shown, renamed ? typed : QString("a.lrf"));
+    QCOMPARE(p.selected, QSet<QString>{shown});
+    QCOMPARE(asEntry(p.currentItem())->fileInfo.fileName(), shown);
+    QVERIFY(!p.orderChanged);
+    p.refresh();
+    QCOMPARE(itemTexts(&p), expected);
+}
+
+void TestPanelCommands::patternDialogs()
+{
+    QTemporaryDir tmp;
+    makeTree(tmp.path(), {"a.lrf", "BOOK.LRF", "b.fb2", "x.lrf/"});
+    PanelRig rig;
+    FPanel& p = *rig.left.panel;
+    QVERIFY(p.cd(tmp.path()));
+    ScriptedQuestions q;
+    q.textAnswers = {"*.lrf", std::nullopt, "[", "*"};
+
+    QTest::keyClick(&p, Qt::Key_Plus);
+    QCOMPARE(q.textInputs.value(0), (QStringList{"Select", "Add selection: ", ""}));
+    QCOMPARE(p.selected, (QSet<QString>{"a.lrf", "x.lrf"}));
+    const QListWidgetItem* a = p.findItems("a.lrf", Qt::MatchExactly).value(0);
+    QCOMPARE(a->foreground().color(), *p.selFgColor);
+    QCOMPARE(a->background().color(), *p.selBgColor);
+
+    QTest::keyClick(&p, Qt::Key_Minus); // cancelled
+    QCOMPARE(q.textInputs.value(1), (QStringList{"UnSelect", "Clear selection: ", "*.lrf"}));
+    QCOMPARE(p.selected.size(), 2);
+
+    QTest::keyClick(&p, Qt::Key_Plus, Qt::ShiftModifier);
+    QCOMPARE(q.asked.value(0).title, QString("Selection error"));
+    QCOMPARE(p.lastPattern, QString("*.lrf"));
+
+    QTest::keyClick(&p, Qt::Key_Minus, Qt::KeypadModifier);
+    QCOMPARE(q.textInputs.value(3).value(2), QString("*.lrf"));
+    QVERIFY(p.selected.isEmpty());
+    QCOMPARE(a->foreground().color(), *p.fgColor);
+    QCOMPARE(p.lastPattern, QString("*"));
+}
+
+void TestPanelCommands::sortCommands()
+{
+    QTemporaryDir tmp;
+    const QString root = QDir(tmp.path()).canonicalPath();
+    const QString books = root + "/database/media/books";
+    makeTree(root, {"database/media/books/a.lrf", "database/media/books/b.lrf",
+                    "database/media/books/sub/"});
+    PanelRig rig;
+    FPanel& p = *rig.left.panel;
+    p.rootPath = root;
+    p.mode = FPanel::PRS505;
+    QVERIFY(p.cd(books));
+    p.bookCache.insert(books + "/a.lrf", BookInfo("Zed", "T"));
+    p.bookCache.insert(books + "/b.lrf", BookInfo("Abe", "T"));
+
+    ScriptedQuestions q;
+    p.sort();
+    QCOMPARE(itemTexts(&p), (QStringList{"..", "sub", "b.lrf", "a.lrf"}));
+    QVERIFY(q.asked.isEmpty());
+
+    // Refused: the list is not re-read; the changed state is never touched.
+    p.setChanged(true);
+    p.setCurrentRow(2);
+    q.answers = {Questions::No};
+    p.bsort();
+    QCOMPARE(q.asked.size(), 1);
+    QCOMPARE(p.currentRow(), 2);
+    QVERIFY(p.orderChanged);
+    q.answers = {Questions::Yes};
+    p.bsort(); // no database: the listing order
+    QCOMPARE(itemTexts(&p), (QStringList{"..", "sub", "a.lrf", "b.lrf"}));
+    QVERIFY(p.orderChanged);
+    p.setChanged(false);
+
+    CaptureReport log;
+    q.answers = {Questions::Yes};
+    p.asort();
+    QCOMPARE(q.asked.last().title, QString("Sort confirmation"));
+    QCOMPARE(log.opened, 1);
+    QCOMPARE(log.plain, QString("Sorting directories:\n    %1\n    %1/sub\n").arg(books));
+    QVERIFY(log.finished);
+    QVERIFY(!log.clean); // the log waits for OK
+    QCOMPARE(fileLines(books + "/index.order"),
+             (QStringList{"sub", "index.order", "b.lrf", "a.lrf"}));
+    QVERIFY(QFileInfo::exists(books + "/sub/index.order"));
+}
+
+QUIREBAY_TEST_MAIN(TestPanelCommands)
+#include "tst_panel_commands.moc"
