@@ -11,11 +11,6 @@
 
 namespace
 {
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("FPanel", text);
-}
-
 bool isParent(const QString& text)
 {
     return text == QLatin1String("..");
@@ -71,7 +66,7 @@ bool renameEntry(const QString& dir, const QString& from, const QString& to, QSt
 {
     // A slash would move the entry elsewhere; "." and ".." are not names of their own.
     if (to.isEmpty() || to.contains(QLatin1Char('/')) || to == QLatin1String(".") || isParent(to)) {
-        error = tr("Invalid name");
+        error = QStringLiteral("not a name of its own");
         return false;
     }
     const QString target = childPath(dir, to);
@@ -82,12 +77,12 @@ bool renameEntry(const QString& dir, const QString& from, const QString& to, QSt
             from.compare(to, Qt::CaseInsensitive) == 0 &&
             !QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System).contains(to);
         if (!sameEntry) {
-            error = tr("Destination file exists");
+            error = QStringLiteral("an entry of that name exists");
             return false;
         }
     }
     if (!QDir(dir).rename(from, to)) {
-        error = tr("Rename failed");
+        error = QStringLiteral("the file system refused");
         return false;
     }
     return true;
@@ -106,8 +101,10 @@ bool renumberEntries(const PanelState& state, const QStringList& rows, bool enum
             continue;
         QString error;
         if (!renameEntry(state.currentPath, text, name, error)) {
-            questions.warning(parent, tr("Rename error"),
-                              tr("Can't rename: <b>%1</b> to <b>%2</b>").arg(text, name));
+            questions.warning(
+                parent, QCoreApplication::translate("FPanel", "Rename error"),
+                QCoreApplication::translate("FPanel", "Can't rename: <b>%1</b> to <b>%2</b>")
+                    .arg(text, name));
             return false;
         }
     }

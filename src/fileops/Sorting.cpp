@@ -18,11 +18,6 @@
 
 namespace
 {
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("FPanel", text);
-}
-
 bool isDotEntry(const QString& name)
 {
     return name == QLatin1String(".") || name == QLatin1String("..");
@@ -202,7 +197,8 @@ bool sortDirectory(PanelState& state, bool byDatabase, const Settings& settings,
 {
     const QString dir = state.currentPath;
     if (entryExists(childPath(dir, QLatin1String(orderFileName))) &&
-        questions.question(parent, tr("Confirmation"), tr("Order already set. Overwrite ?"),
+        questions.question(parent, QCoreApplication::translate("FPanel", "Confirmation"),
+                           QCoreApplication::translate("FPanel", "Order already set. Overwrite ?"),
                            Questions::Yes | Questions::No, Questions::NoButton) != Questions::Yes)
         return false;
 
@@ -239,25 +235,30 @@ std::optional<QString> confirmSortAll(const PanelState& state, const Settings& s
                                       Questions& questions, QWidget* parent)
 {
     if (state.mode == PanelState::Filesystem) {
-        questions.information(parent, tr("Disabled"), tr("Sort all disabled in FileSystem mode"));
+        questions.information(
+            parent, QCoreApplication::translate("FPanel", "Disabled"),
+            QCoreApplication::translate("FPanel", "Sort all disabled in FileSystem mode"));
         return std::nullopt;
     }
     const QString start = state.rootPath + QLatin1Char('/') +
                           (state.mode == PanelState::SD ? settings.root_sd : settings.root_prs);
     if (state.rootPath.isEmpty()) {
-        questions.information(parent, tr("Nothing to sort"),
-                              tr("No eBook/SD found - nothing to sort"));
+        questions.information(
+            parent, QCoreApplication::translate("FPanel", "Nothing to sort"),
+            QCoreApplication::translate("FPanel", "No eBook/SD found - nothing to sort"));
         return std::nullopt;
     }
     QString shown = start;
     shown.replace(QLatin1Char(' '), QLatin1String("&nbsp;"));
     const QString text =
-        tr("All subdirecotries under the <b><font color=#0000ff>%1</font></b> directory will be "
-           "sorted now. All previous order will be lost.<br><center><b><font "
-           "color=#ff0000>Are you sure ?</font></b></center>")
+        QCoreApplication::translate(
+            "FPanel",
+            "All subdirecotries under the <b><font color=#0000ff>%1</font></b> directory will be "
+            "sorted now. All previous order will be lost.<br><center><b><font "
+            "color=#ff0000>Are you sure ?</font></b></center>")
             .arg(shown);
-    if (questions.question(parent, tr("Sort confirmation"), text, Questions::Yes | Questions::No,
-                           Questions::NoButton) != Questions::Yes)
+    if (questions.question(parent, QCoreApplication::translate("FPanel", "Sort confirmation"), text,
+                           Questions::Yes | Questions::No, Questions::NoButton) != Questions::Yes)
         return std::nullopt;
     return start;
 }
@@ -265,7 +266,7 @@ std::optional<QString> confirmSortAll(const PanelState& state, const Settings& s
 void sortAll(const QString& start, PanelState& state, const Settings& settings,
              Questions& questions, Report& report, QWidget* parent)
 {
-    writePlain(report, tr("Sorting directories:\n"));
+    writePlain(report, QCoreApplication::translate("FPanel", "Sorting directories:\n"));
     QSet<QString> visited;
     sortTree(start, state, settings, questions, report, parent, visited);
 }
