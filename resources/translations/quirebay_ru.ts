@@ -671,6 +671,80 @@ Page: %3/%4</source>
         <source>Can&apos;t create directory: &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;/b&gt;</source>
         <translation>Не удалось создать каталог: &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;/b&gt;</translation>
     </message>
+    <message>
+        <source>File open error</source>
+        <translation>Ошибка открытия файла</translation>
+    </message>
+    <message>
+        <source>Can&apos;t open file: &lt;b&gt;%1&lt;/b&gt;&lt;br&gt;&lt;center&gt;&lt;b&gt;&lt;font color=#ff0000&gt;%2&lt;/font&gt;&lt;/b&gt;&lt;/center&gt;</source>
+        <translation>Не удаётся открыть файл: &lt;b&gt;%1&lt;/b&gt;&lt;br&gt;&lt;center&gt;&lt;b&gt;&lt;font color=#ff0000&gt;%2&lt;/font&gt;&lt;/b&gt;&lt;/center&gt;</translation>
+    </message>
+    <message>
+        <source>Rename error</source>
+        <translation>Ошибка переименования</translation>
+    </message>
+    <message>
+        <source>Can&apos;t rename: &lt;b&gt;%1&lt;/b&gt; to &lt;b&gt;%2&lt;/b&gt;</source>
+        <translation>Не удаётся переименовать: &lt;b&gt;%1&lt;/b&gt; в &lt;b&gt;%2&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>Selection error</source>
+        <translation>Ошибка выделения</translation>
+    </message>
+    <message>
+        <source>Expression: &lt;b&gt;%1&lt;/b&gt;&lt;br&gt;&lt;center&gt;&lt;b&gt;&lt;font color=#ff0000&gt;%2&lt;/font&gt;&lt;/b&gt;&lt;/center&gt;</source>
+        <translation>Выражение: &lt;b&gt;%1&lt;/b&gt;&lt;br&gt;&lt;center&gt;&lt;b&gt;&lt;font color=#ff0000&gt;%2&lt;/font&gt;&lt;/b&gt;&lt;/center&gt;</translation>
+    </message>
+    <message>
+        <source>Order already set. Overwrite ?</source>
+        <translation>Порядок уже задан. Перезаписать?</translation>
+    </message>
+    <message>
+        <source>Disabled</source>
+        <translation>Недоступно</translation>
+    </message>
+    <message>
+        <source>Sort all disabled in FileSystem mode</source>
+        <translation>Сортировка всех коллекций недоступна в режиме файловой системы</translation>
+    </message>
+    <message>
+        <source>Nothing to sort</source>
+        <translation>Нечего сортировать</translation>
+    </message>
+    <message>
+        <source>No eBook/SD found - nothing to sort</source>
+        <translation>Книга или SD-карта не найдены — сортировать нечего</translation>
+    </message>
+    <message>
+        <source>All subdirecotries under the &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;/b&gt; directory will be sorted now. All previous order will be lost.&lt;br&gt;&lt;center&gt;&lt;b&gt;&lt;font color=#ff0000&gt;Are you sure ?&lt;/font&gt;&lt;/b&gt;&lt;/center&gt;</source>
+        <translation>Сейчас будут отсортированы все подкаталоги каталога &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;/b&gt;. Прежний порядок будет утерян.&lt;br&gt;&lt;center&gt;&lt;b&gt;&lt;font color=#ff0000&gt;Вы уверены?&lt;/font&gt;&lt;/b&gt;&lt;/center&gt;</translation>
+    </message>
+    <message>
+        <source>Sort confirmation</source>
+        <translation>Подтверждение сортировки</translation>
+    </message>
+    <message>
+        <source>Sorting directories:
+</source>
+        <translation>Сортировка каталогов:
+</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>Выделить</translation>
+    </message>
+    <message>
+        <source>Add selection: </source>
+        <translation>Добавить к выделению: </translation>
+    </message>
+    <message>
+        <source>UnSelect</source>
+        <translation>Снять выделение</translation>
+    </message>
+    <message>
+        <source>Clear selection: </source>
+        <translation>Снять выделение с: </translation>
+    </message>
 </context>
 <context>
     <name>LogWidget</name>
