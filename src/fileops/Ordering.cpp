@@ -20,6 +20,9 @@ bool isParent(const QString& text)
 void saveOrder(const PanelState& state, const QStringList& rows, const QString& name,
                Questions& questions, QWidget* parent)
 {
+    // A panel that shows no directory yet would write into the file-system root.
+    if (state.currentPath.isEmpty())
+        return;
     QStringList names;
     names.reserve(rows.size());
     for (const QString& text : rows) {
@@ -91,6 +94,8 @@ bool renameEntry(const QString& dir, const QString& from, const QString& to, QSt
 bool renumberEntries(const PanelState& state, const QStringList& rows, bool enumerate,
                      Questions& questions, QWidget* parent)
 {
+    if (state.currentPath.isEmpty())
+        return false;
     const int width = enumerateWidth(rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const QString& text = rows.at(i);

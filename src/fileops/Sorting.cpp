@@ -196,6 +196,8 @@ bool sortDirectory(PanelState& state, bool byDatabase, const Settings& settings,
                    Questions& questions, QWidget* parent)
 {
     const QString dir = state.currentPath;
+    if (dir.isEmpty())
+        return false;
     if (entryExists(childPath(dir, QLatin1String(orderFileName))) &&
         questions.question(parent, QCoreApplication::translate("FPanel", "Confirmation"),
                            QCoreApplication::translate("FPanel", "Order already set. Overwrite ?"),

@@ -290,7 +290,8 @@ void TestSorting::sortAllTree()
     PanelState state;
     state.mode = PanelState::PRS505;
     state.rootPath = root;
-    makeBooks(books, state, {"A/a1/", "A/a2/x.txt", "B/", "index.order"},
+    // An order that cannot be written is reported and the descent goes on.
+    makeBooks(books, state, {"A/a1/index.order/in-the-way", "A/a2/x.txt", "B/", "index.order"},
               {{"B/b.lrf", "Zed", "T", "0"}, {"B/a.lrf", "Abe", "T", "0"}});
     // A link back up the tree is followed once at most, one out of the volume never.
     QVERIFY(QFile::link(books, books + "/B/loop"));
@@ -305,16 +306,19 @@ void TestSorting::sortAllTree()
 
     CaptureReport report;
     sortAll(*start, state, settings(), q, report, nullptr);
-    QCOMPARE(q.asked.size(), 1); // no question about the order already there
+    // No question about the orders already there; the one in the way is reported.
+    QCOMPARE(q.asked.size(), 2);
+    QCOMPARE(q.asked.last().title, QString("File open error"));
+    QVERIFY(q.asked.last().text.contains(books + "/A/a1/index.order"));
     QCOMPARE(report.plain, QString("Sorting directories:\n"
-                                   "    %1\n    %1/A\n    %1/A/a1\n    %1/A/a2\n    %1/B\n")
+                                   "    %1\n    %1/A\n    %1/A/a1\n    %1/A/a1/index.order\n"
+                                   "    %1/A/a2\n    %1/B\n")
                                .arg(books));
     // Plain text in the rich-text log as well.
     QVERIFY(report.html.startsWith("Sorting&nbsp;directories:<br>&nbsp;&nbsp;&nbsp;&nbsp;"));
     QVERIFY(!report.finished);
     QCOMPARE(fileLines(books + "/index.order"), (QStringList{"A", "B", "index.order"}));
-    QCOMPARE(fileLines(books + "/A/a1/index.order"), QStringList{});
-    QVERIFY(QFileInfo::exists(books + "/A/a1/index.order"));
+    QVERIFY(QFileInfo::exists(books + "/A/a1/index.order/in-the-way"));
     QCOMPARE(fileLines(books + "/A/a2/index.order"), QStringList{"x.txt"});
     QCOMPARE(fileLines(books + "/B/index.order"), (QStringList{"loop", "out", "a.lrf", "b.lrf"}));
     QCOMPARE(treeOf(tmp.path() + "/elsewhere"), QStringList{"deep/"});

@@ -33,6 +33,7 @@ private Q_SLOTS:
     void renameInPlace();
     void patternDialogs();
     void sortCommands();
+    void panelWithoutDirectory();
 };
 
 void TestPanelCommands::moveAndSave()
@@ -261,6 +262,20 @@ void TestPanelCommands::sortCommands()
     QCOMPARE(fileLines(books + "/index.order"),
              (QStringList{"sub", "index.order", "b.lrf", "a.lrf"}));
     QVERIFY(QFileInfo::exists(books + "/sub/index.order"));
+}
+
+void TestPanelCommands::panelWithoutDirectory()
+{
+    // Before its first directory a panel writes nothing, least of all into "/".
+    QVERIFY(!QFileInfo::exists("/index.order") && !QFileInfo::exists("/index.name"));
+    FPanel lone;
+    ScriptedQuestions q;
+    lone.saveOrder();
+    lone.enumerate();
+    lone.sort();
+    lone.bsort();
+    QVERIFY(q.asked.isEmpty());
+    QVERIFY(!QFileInfo::exists("/index.order") && !QFileInfo::exists("/index.name"));
 }
 
 QUIREBAY_TEST_MAIN(TestPanelCommands)
