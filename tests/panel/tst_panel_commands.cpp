@@ -103,6 +103,7 @@ void TestPanelCommands::enumerateFromKeys()
     makeTree(tmp.path(), {"index.order"}, {{"index.order", "c.lrf\nsub\na.lrf\n"}});
     PanelRig rig;
     FPanel& p = *rig.left.panel;
+    ScriptedQuestions q;
     QVERIFY(p.cd(tmp.path()));
     QCOMPARE(itemTexts(&p), (QStringList{"..", "c.lrf", "sub", "a.lrf", "b.lrf"}));
     setCurrent(p, "b.lrf");
@@ -122,7 +123,6 @@ void TestPanelCommands::enumerateFromKeys()
     makeTree(tmp.path(), {"2-a.lrf", "index.order"}, {{"index.order", "a.lrf\n2-a.lrf\n"}});
     p.refresh();
     p.setChanged(true);
-    ScriptedQuestions q;
     QTest::keyClick(&p, Qt::Key_E, Qt::ControlModifier);
     QCOMPARE(q.asked.size(), 1);
     QCOMPARE(q.asked.first().text, QString("Can't rename: <b>a.lrf</b> to <b>2-a.lrf</b>"));
