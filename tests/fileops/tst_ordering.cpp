@@ -1,3 +1,4 @@
+#include "Mounts.h"
 #include "fileops/OrderFiles.h"
 #include "fileops/Ordering.h"
 #include "fileops/PanelState.h"
@@ -27,6 +28,7 @@ private Q_SLOTS:
     void saveOrderWritesBothFiles();
     void saveOrderReportsEachFailure();
     void saveOrderStaysOnVolume();
+    void fullAndReadOnlyVolumes();
     void enumerate_data();
     void enumerate();
     void renameFailureStopsRun();
@@ -104,6 +106,45 @@ void TestOrdering::saveOrderStaysOnVolume()
     saveOrder(state, {"..", "a"}, "Name", q, nullptr);
     QCOMPARE(q.asked.size(), 1);
     QCOMPARE(bytesOf(tmp.path() + "/outside/kept"), QByteArray("a\n"));
+}
+
+void TestOrdering::fullAndReadOnlyVolumes()
+{
+    if (const QString why = mountUnavailable(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    TmpfsMount volume(64 * 1024);
+    QVERIFY(volume.mounted);
+    makeTree(volume.path(), {"a", "b"}, {});
+    makeTree(volume.path(), {"index.order"}, {{"index.order", "b\na\n"}});
+    {
+        // Fill what is left of the disk.
+        QFile filler(volume.path() + "/filler");
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    PanelState state;
+    state.currentPath = volume.path();
+    ScriptedQuestions q;
+    QStringList rows{".."};
+    for (int i = 0; i < 2000; ++i)
+        rows << QString("a book with a long name %1.fb2").arg(i);
+    saveOrder(state, rows, "Name", q, nullptr);
+    QCOMPARE(q.asked.size(), 2); // each file reports; neither is half written
+    QCOMPARE(q.asked.first().title, QString("File open error"));
+    QVERIFY(q.asked.first().text.contains(volume.path() + "/index.order"));
+    QCOMPARE(bytesOf(volume.path() + "/index.order"), QByteArray("b\na\n"));
+    QCOMPARE(entriesOf(volume.path()), (QStringList{"a", "b", "filler", "index.order"}));
+
+    // Read-only: the first rename fails and the order stays.
+    ReadOnlyBind readOnly(volume.path());
+    QVERIFY(readOnly.readOnly);
+    q.asked.clear();
+    QVERIFY(!renumberEntries(state, {"..", "b", "a"}, true, q, nullptr));
+    QCOMPARE(q.asked.size(), 1);
+    QCOMPARE(q.asked.first().text, QString("Can't rename: <b>b</b> to <b>1-b</b>"));
+    QCOMPARE(entriesOf(volume.path()), (QStringList{"a", "b", "filler", "index.order"}));
 }
 
 void TestOrdering::enumerate_data()
