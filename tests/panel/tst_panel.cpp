@@ -851,6 +851,7 @@ void TestPanel::collectionName()
     QCOMPARE(collectionNameOf(tmp.path() + "/Coll_dir"), expected);
 
     // Ctrl+S in the edit asks to save instead of editing.
+    ScriptedQuestions q;
     QSignalSpy save(rig.left.nameEdit, &NameEdit::saveName);
     QTest::keyClick(rig.left.nameEdit, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(save.size(), 1);
