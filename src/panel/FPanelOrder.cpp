@@ -84,8 +84,9 @@ void FPanel::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hin
     if (line && editingItem) {
         QListWidgetItem* it = editingItem;
         const QString name = line->text();
-        if (renameInPlace(*this, editingName, name)) {
-            // Escape closes the editor without committing its text.
+        // Escape cancels, as in other file managers; Return and leaving the editor rename.
+        const bool cancelled = hint == QAbstractItemDelegate::RevertModelCache;
+        if (!cancelled && renameInPlace(*this, editingName, name)) {
             it->setText(name);
             if (FPanelItem* entry = asEntry(it))
                 entry->fileInfo = QFileInfo(childPath(currentPath, name));

@@ -134,7 +134,7 @@ void TestPanelCommands::enumerateFromKeys()
 void TestPanelCommands::renameInPlace_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<int>("key"); // what closes the editor
+    QTest::addColumn<int>("key"); // what closes the editor; 0: the focus moving away
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("new name") << "z.lrf" << int(Qt::Key_Return)
                               << QStringList{"..", "b.lrf", "z.lrf"};
@@ -142,8 +142,9 @@ void TestPanelCommands::renameInPlace_data()
         << "b.lrf" << int(Qt::Key_Return) << QStringList{"..", "a.lrf", "b.lrf"};
     QTest::newRow("same name") << "a.lrf" << int(Qt::Key_Return)
                                << QStringList{"..", "a.lrf", "b.lrf"};
-    QTest::newRow("escape renames as well")
-        << "y.lrf" << int(Qt::Key_Escape) << QStringList{"..", "b.lrf", "y.lrf"};
+    QTest::newRow("focus moves away") << "x.lrf" << 0 << QStringList{"..", "b.lrf", "x.lrf"};
+    QTest::newRow("escape cancels")
+        << "y.lrf" << int(Qt::Key_Escape) << QStringList{"..", "a.lrf", "b.lrf"};
 }
 
 void TestPanelCommands::renameInPlace()
@@ -172,7 +173,10 @@ void TestPanelCommands::renameInPlace()
     QVERIFY(!(p.currentItem()->flags() & Qt::ItemIsEditable)); // F2 and clicks do not edit
     editor->selectAll();
     QTest::keyClicks(editor, typed);
-    QTest::keyClick(editor, Qt::Key(key));
+    if (key != 0)
+        QTest::keyClick(editor, Qt::Key(key));
+    else
+        rig.right.panel->setFocus(Qt::MouseFocusReason);
     QTRY_VERIFY(!p.editingItem); // Return closes the editor from the event loop
 
     const QString shown = p.currentItem()->text();
