@@ -1,0 +1,126 @@
+#include "fileops/FileOps.h"
+#include "fileops/PanelState.h"
+#include "settings/Settings.h"
+#include "support/CaptureReport.h"
+#include "support/ScriptedQuestions.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+namespace
+{
+constexpr int smallFiles = 5000;
+constexpr int smallPerDir = 250;
+constexpr int largeFiles = 20;
+constexpr qint64 largeBytes = 20 * 1024 * 1024;
+
+void writeFile(const QString& path, qint64 size, char fill)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        std::abort();
+    const QByteArray chunk(qMin<qint64>(size, 1 << 20), fill);
+    for (qint64 left = size; left > 0; left -= chunk.size())
+        if (f.write(chunk.constData(), qMin<qint64>(left, chunk.size())) < 0)
+            std::abort();
+}
+
+// A library as users copy it: thousands of small books in folders and a few large files.
+class Library
+{
+public:
+    Library()
+    {
+        QDir top(tmp.path());
+        if (!top.mkpath(QStringLiteral("src/library")) || !top.mkpath(QStringLiteral("dst")))
+            std::abort();
+        const QString root = top.filePath(QStringLiteral("src/library"));
+        for (int i = 0; i < smallFiles; ++i) {
+            const QString dir = QStringLiteral("%1/shelf %2").arg(root).arg(i / smallPerDir);
+            if (i % smallPerDir == 0 && !QDir().mkpath(dir))
+                std::abort();
+            writeFile(QStringLiteral("%1/book %2.fb2").arg(dir).arg(i), 2000 + (i % 7) * 1000, 'b');
+        }
+        for (int i = 0; i < largeFiles; ++i)
+            writeFile(QStringLiteral("%1/large %2.lrf").arg(root).arg(i), largeBytes, 'L');
+        sourceDir = top.filePath(QStringLiteral("src"));
+        targetDir = top.filePath(QStringLiteral("dst"));
+    }
+
+    void clearTarget() const
+    {
+        if (!QDir(targetDir + QStringLiteral("/library")).removeRecursively())
+            std::abort();
+    }
+
+    QTemporaryDir tmp;
+    QString sourceDir;
+    QString targetDir;
+};
+
+Library& library()
+{
+    static Library l;
+    return l;
+}
+
+// Copy (F5) of the whole tree with the plain log.
+void BM_CopyTree(benchmark::State& st)
+{
+    Library& lib = library();
+    settings().setDefaults();
+    settings().html_report = false;
+    for (auto _ : st) {
+        PanelState panel;
+        panel.currentPath = lib.sourceDir;
+        ScriptedQuestions q;
+        CaptureReport report;
+        FileOps ops(panel, q, report, settings());
+        if (!ops.copyEntries({QStringLiteral("library")}, lib.targetDir, false, false))
+            std::abort();
+        st.PauseTiming();
+        lib.clearTarget();
+        st.ResumeTiming();
+    }
+    st.counters["files"] = smallFiles + largeFiles;
+}
+BENCHMARK(BM_CopyTree)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The same tree with cp -r, in the same run, for comparison.
+void BM_CpR(benchmark::State& st)
+{
+    Library& lib = library();
+    for (auto _ : st) {
+        const int rc = QProcess::execute(
+            QStringLiteral("cp"), {QStringLiteral("-r"), lib.sourceDir + QStringLiteral("/library"),
+                                   lib.targetDir + QStringLiteral("/library")});
+        if (rc != 0)
+            std::abort();
+        st.PauseTiming();
+        lib.clearTarget();
+        st.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CpR)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // A private settings store: the benchmark must not touch the user's configuration.
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Keltravo"));
+    QCoreApplication::setApplicationName(QStringLiteral("quirebay-bench"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
