@@ -1,9 +1,11 @@
 #include "app/Translations.h"
 #include "app/quirebay.h"
 #include "bookinfo/InfoCommand.h"
+#include "convert/Viewer.h"
 #include "dialogs/LogWidget.h"
 #include "dialogs/QtQuestions.h"
 #include "dialogs/WindowState.h"
+#include "panel/FPanel.h"
 #include "platform/CommandLine.h"
 #include "platform/Volumes.h"
 #include "readerdb/Demo.h"
@@ -59,6 +61,10 @@ int main(int argc, char** argv)
     QtQuestions dialogs;
     installQuestions(&dialogs);
     installLogWindowReports();
+    // Each viewer is watched by a Viewer that deletes itself when the viewer has ended.
+    FPanel::installViewerLauncher([](const QString& program, const QString& path) {
+        new Viewer(program, path, questions());
+    });
 
     auto window = std::make_unique<quirebay>();
     window->restoreAndShow();

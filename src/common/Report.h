@@ -27,6 +27,14 @@ public:
     virtual bool cancelRequested() const = 0;
     // Called as work is done, also within a large file; a report without a gauge ignores it.
     virtual void progress(const ReportProgress&) {}
+    // Text from an outside program: shown as it stands in either form of the log.
+    virtual void writeOutput(const QString& text)
+    {
+        write(text, text.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>")));
+    }
+    // Progress output after a carriage return: the text takes the place of the last line.
+    // A report that cannot rewrite a line starts a new one.
+    virtual void replaceLastLine(const QString& text) { writeOutput(QLatin1Char('\n') + text); }
     // End of the operation. A clean run with log_disappears closes the report at once;
     // otherwise it waits for the user's OK. The caller must not use the report afterwards.
     virtual void finish(bool clean) = 0;

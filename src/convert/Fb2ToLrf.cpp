@@ -1,11 +1,295 @@
 #include "convert/Fb2ToLrf.h"
 
 #include "common/Report.h"
+#include "convert/ConverterCommand.h"
+#include "platform/FileCopy.h"
+#include "platform/ProcessGroup.h"
+#include "settings/ConfigChecks.h"
+#include "settings/Settings.h"
 
-// Placeholder until the converter lands.
-bool fb2ToLrf(const QString& source, const QString& target, Report& report, const Settings&)
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+
+#include <optional>
+
+namespace
 {
-    report.write(QStringLiteral("LRF conversion is not available: %1 -> %2").arg(source, target),
-                 QStringLiteral("LRF conversion is not available"));
-    return false;
+// How often the window is serviced and Cancel looked at while the converter runs.
+constexpr int sliceMs = 50;
+// How long a stopped converter may take to end before it is killed.
+constexpr int graceMs = 2000;
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("Fb2ToLrf", text);
+}
+
+QString esc(const QString& text)
+{
+    return text.toHtmlEscaped();
+}
+
+void failLine(Report& report, const QString& plain, const QString& html)
+{
+    report.write(plain, html);
+    report.pump();
+}
+
+void fail(Report& report)
+{
+    failLine(report, tr("FAIL\n"), tr("<b><font color=#ff0000>FAIL</font></b><br>"));
+}
+
+enum class Ending { Finished, Cancelled, TimedOut };
+
+// Shows the converter's output as it comes, or keeps it for a failure.
+class OutputSink
+{
+public:
+    OutputSink(Report& report, bool collect) : report(report), collect(collect) {}
+
+    void take(const QByteArray& bytes)
+    {
+        // Converters speak the system's encoding; a character may be split between two reads.
+        QString text = pending + decoder(bytes);
+        pending.clear();
+        if (text.endsWith(QLatin1Char('\r'))) {
+            // Could be the first half of a CR LF pair.
+            pending = text.right(1);
+            text.chop(1);
+        }
+        show(text);
+    }
+
+    void end()
+    {
+        show(pending);
+        pending.clear();
+        if (!collect && !atLineStart)
+            report.writeOutput(QStringLiteral("\n"));
+    }
+
+    QString collected;
+
+private:
+    void show(QString text)
+    {
+        if (text.isEmpty())
+            return;
+        if (collect) {
+            collected += text;
+            return;
+        }
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        // Progress output: each carriage return starts the last line afresh.
+        const QStringList pieces = text.split(QLatin1Char('\r'));
+        report.writeOutput(pieces.first());
+        for (qsizetype i = 1; i < pieces.size(); ++i) {
+            report.replaceLastLine(pieces.at(i));
+            report.pump();
+        }
+        atLineStart = text.endsWith(QLatin1Char('\n'));
+        report.pump();
+    }
+
+    Report& report;
+    const bool collect;
+    QStringDecoder decoder{QStringDecoder::System};
+    QString pending;
+    bool atLineStart = true;
+};
+
+// Asks the converter and its helpers to end, then ends them.
+void stop(QProcess& process)
+{
+    signalGroup(process, false);
+    if (!process.waitForFinished(graceMs)) {
+        signalGroup(process, true);
+        process.waitForFinished(graceMs);
+    }
+}
+
+// Waits for the converter in short slices so that the window stays responsive.
+Ending runToEnd(QProcess& process, OutputSink& output, Report& report,
+                std::chrono::milliseconds timeLimit)
+{
+    const QDeadlineTimer deadline(timeLimit);
+    for (;;) {
+        output.take(process.readAll());
+        if (process.state() == QProcess::NotRunning)
+            return Ending::Finished;
+        if (report.cancelRequested() || deadline.hasExpired()) {
+            stop(process);
+            output.take(process.readAll());
+            return report.cancelRequested() ? Ending::Cancelled : Ending::TimedOut;
+        }
+        QElapsedTimer waited;
+        waited.start();
+        // A converter that closed its output returns at once; wait for its end instead.
+        if (!process.waitForReadyRead(sliceMs) && process.state() != QProcess::NotRunning &&
+            waited.elapsed() < sliceMs)
+            process.waitForFinished(int(sliceMs - waited.elapsed()));
+        report.pump();
+    }
+}
+
+void startFailed(Report& report, const ConverterCommand& command, const QString& reason)
+{
+    report.write(tr("\n    Can't start process: %1").arg(reason),
+                 tr("<br>&nbsp;&nbsp;&nbsp;&nbsp;<b><font color=#ff0000>Can't start "
+                    "process</font></b>: %1")
+                     .arg(esc(reason)));
+    report.write(tr("\n    Command: %1").arg(command.program),
+                 tr("<br>&nbsp;&nbsp;&nbsp;&nbsp;Command: <b>%1</b>").arg(esc(command.program)));
+    for (qsizetype i = 0; i < command.arguments.size(); ++i) {
+        const QString& argument = command.arguments.at(i);
+        report.write(
+            tr("\n    Param #%1: <b>%2</b>").arg(i).arg(argument),
+            tr("<br>&nbsp;&nbsp;&nbsp;&nbsp;Param #%1: <b>%2</b>").arg(i).arg(esc(argument)));
+    }
+    report.write(QStringLiteral("\n"), QStringLiteral("<br>"));
+    report.pump();
+    fail(report);
+}
+
+// The converter's failure: its kept output, then why.
+void converterFailed(Report& report, const OutputSink& output, const QString& why)
+{
+    report.write(QStringLiteral("\n"), QStringLiteral("<br>"));
+    if (!output.collected.isEmpty()) {
+        QString text = output.collected;
+        if (!text.endsWith(QLatin1Char('\n')))
+            text += QLatin1Char('\n');
+        report.writeOutput(text);
+    }
+    report.pump();
+    failLine(report, why + QLatin1Char('\n'),
+             QStringLiteral("<b><font color=#ff0000>%1</font></b><br>").arg(esc(why)));
+}
+
+// Moves the result out of the temporary folder; the destination is never overwritten.
+bool moveResult(Report& report, const QString& output, const QString& target)
+{
+    report.write(tr(", move %1 to %2\n").arg(output, target),
+                 tr(", move <b><font color=#0000ff>%1</font></b> to <b><font "
+                    "color=#0000ff>%2</font></b><br>")
+                     .arg(esc(output), esc(target)));
+    report.pump();
+    if (!renameNoReplace(output, target)) {
+        const QFileInfo targetInfo(target);
+        const QString error = targetInfo.exists() || targetInfo.isSymLink()
+                                  ? tr("Destination file exists")
+                                  : copyRegularFile(output, target, {}).error;
+        if (!error.isEmpty()) {
+            failLine(report, tr("Copy failed: %1\n").arg(error),
+                     tr("Copy failed: <font color=#ff0000>%1</font><br>").arg(esc(error)));
+            return false;
+        }
+        QFile left(output);
+        if (!left.remove()) {
+            failLine(report, tr("Remove failed: %1\n").arg(left.errorString()),
+                     tr("Remove failed: <font color=#ff0000>%1</font><br>")
+                         .arg(esc(left.errorString())));
+            return false;
+        }
+    }
+    report.write(QStringLiteral("OK\n"),
+                 QStringLiteral("<b><font color=#00ff00>OK</font></b><br>"));
+    return true;
+}
+} // namespace
+
+bool fb2ToLrf(const QString& source, const QString& target, Report& report,
+              const Settings& settings, std::chrono::milliseconds timeLimit)
+{
+    if (!isConverterCommandValid(settings.fb2lrf_cmd)) {
+        report.write(
+            tr("\n    Invalid FB2LRF command line: both %INP and %OUT should be present\n"),
+            tr("&nbsp;&nbsp;&nbsp;&nbsp;<br><b><font color=#ff0000>Invalid FB2LRF "
+               "command line:</font> both %INP and %OUT should be present</b><br>"));
+        fail(report);
+        return false;
+    }
+
+    // A private folder per conversion: two conversions never meet, and nothing is left behind.
+    std::optional<QTemporaryDir> work;
+    QString tempDir = settings.fb2lrf_tmp_dir;
+    if (settings.fb2lrf_usetmp || settings.fb2lrf_cmd.contains(QLatin1String("%TEMP"))) {
+        work.emplace(settings.fb2lrf_tmp_dir + QStringLiteral("/quirebay-lrf-XXXXXX"));
+        if (!work->isValid()) {
+            const QString reason = work->errorString();
+            report.write(tr("\n    Can't create a temporary folder in %1: %2\n")
+                             .arg(settings.fb2lrf_tmp_dir, reason),
+                         tr("<br>&nbsp;&nbsp;&nbsp;&nbsp;<b><font color=#ff0000>Can't create a "
+                            "temporary folder in %1:</font> %2</b><br>")
+                             .arg(esc(settings.fb2lrf_tmp_dir), esc(reason)));
+            fail(report);
+            return false;
+        }
+        tempDir = work->path();
+    }
+    const QString output =
+        settings.fb2lrf_usetmp ? tempDir + QLatin1Char('/') + QFileInfo(target).fileName() : target;
+    const ConverterCommand command = buildConverterCommand(settings, source, output, tempDir);
+
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setProcessEnvironment(converterEnvironment(QProcessEnvironment::systemEnvironment(),
+                                                       settings.fb2lrf_env,
+                                                       settings.fb2lrf_override_env));
+    startInOwnGroup(process);
+    process.start(command.program, command.arguments, QIODevice::ReadOnly);
+
+    if (settings.fb2lrf_show_cmd) {
+        report.write(tr("\n    %1\n").arg(command.shown()),
+                     tr("<br>&nbsp;&nbsp;&nbsp;&nbsp;<b><font color=#0000ff>%1</font></b><br>")
+                         .arg(esc(command.shown())));
+        report.pump();
+    }
+    if (!process.waitForStarted()) {
+        startFailed(report, command, process.errorString());
+        return false;
+    }
+
+    OutputSink sink(report, settings.fb2lrf_show_on_error);
+    const Ending ending = runToEnd(process, sink, report, timeLimit);
+    sink.end();
+
+    const bool succeeded = ending == Ending::Finished &&
+                           process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (!succeeded) {
+        // A half-written book must not reach the reader.
+        if (!settings.fb2lrf_usetmp)
+            QFile::remove(target);
+        if (ending == Ending::Cancelled)
+            converterFailed(report, sink, tr("FAIL - Cancelled"));
+        else if (ending == Ending::TimedOut)
+            converterFailed(
+                report, sink,
+                tr("FAIL - No end after %1 s, stopped")
+                    .arg(std::chrono::duration_cast<std::chrono::seconds>(timeLimit).count()));
+        else if (process.exitStatus() == QProcess::CrashExit)
+            converterFailed(report, sink, tr("FAIL - Crashed"));
+        else
+            converterFailed(report, sink, tr("FAIL, exit code=%1").arg(process.exitCode()));
+        return false;
+    }
+
+    report.write(QStringLiteral("OK"), QStringLiteral("<b><font color=#00ff00>OK</font></b>"));
+    if (!settings.fb2lrf_usetmp) {
+        report.write(QStringLiteral("\n"), QStringLiteral("<br>"));
+        report.pump();
+        return true;
+    }
+    const bool moved = moveResult(report, output, target);
+    // A result that could not be moved stays where the log says it is.
+    work->setAutoRemove(moved);
+    report.pump();
+    return moved;
 }

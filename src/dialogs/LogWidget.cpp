@@ -11,7 +11,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextDocument>
 
 namespace
 {
@@ -74,6 +76,21 @@ void LogWidget::write(const QString& plain, const QString& html)
         txt->insertHtml(html);
     else
         txt->insertPlainText(plain);
+}
+
+void LogWidget::writeOutput(const QString& text)
+{
+    QTextCursor cursor(txt->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text, QTextCharFormat());
+}
+
+void LogWidget::replaceLastLine(const QString& text)
+{
+    QTextCursor cursor(txt->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+    cursor.insertText(text, QTextCharFormat());
 }
 
 void LogWidget::pump()
@@ -139,6 +156,16 @@ void LogWidget::ReportView::write(const QString& plain, const QString& html)
 void LogWidget::ReportView::pump()
 {
     owner->pump();
+}
+
+void LogWidget::ReportView::writeOutput(const QString& text)
+{
+    owner->writeOutput(text);
+}
+
+void LogWidget::ReportView::replaceLastLine(const QString& text)
+{
+    owner->replaceLastLine(text);
 }
 
 bool LogWidget::ReportView::cancelRequested() const

@@ -34,6 +34,9 @@ public:
     // The report operations.
     void write(const QString& plain, const QString& html);
     void pump();
+    // Outside programs' output, in the default format whatever the lines before it were.
+    void writeOutput(const QString& text);
+    void replaceLastLine(const QString& text);
     // A gauge of files and bytes done in the status bar, shown from the first call on.
     void progress(const ReportProgress& progress);
     // Clean run with log_disappears: deletes the window now (do not touch it afterwards).
@@ -60,6 +63,8 @@ private:
         explicit ReportView(LogWidget* owner) : owner(owner) {}
         void write(const QString& plain, const QString& html) override;
         void pump() override;
+        void writeOutput(const QString& text) override;
+        void replaceLastLine(const QString& text) override;
         bool cancelRequested() const override;
         void progress(const ReportProgress& progress) override;
         void finish(bool clean) override;

@@ -39,7 +39,7 @@ const QIcon& fileIcon()
     return icon;
 }
 
-// Until the viewer launcher is wired in, the choice of viewer goes to the debug channel only.
+// Without a launcher (tests of the panel alone) the choice of viewer goes to the debug channel.
 void noViewer(const QString& program, const QString& path)
 {
     qCDebug(lcPanel) << "no viewer launcher for" << program << path;

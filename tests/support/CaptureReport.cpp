@@ -26,6 +26,16 @@ void CaptureReport::pump()
     ++pumps;
 }
 
+void CaptureReport::replaceLastLine(const QString& text)
+{
+    plain.truncate(plain.lastIndexOf(QLatin1Char('\n')) + 1);
+    const qsizetype br = html.lastIndexOf(QLatin1String("<br>"));
+    html.truncate(br < 0 ? 0 : br + 4);
+    plain += text;
+    html += text.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>"));
+    ++writes;
+}
+
 bool CaptureReport::cancelRequested() const
 {
     return cancelAfterWrites >= 0 && writes >= cancelAfterWrites;

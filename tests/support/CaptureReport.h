@@ -25,6 +25,8 @@ public:
 
     void write(const QString& plainText, const QString& htmlText) override;
     void pump() override;
+    // Rewrites the text after the last line break of both variants, as the log window does.
+    void replaceLastLine(const QString& text) override;
     bool cancelRequested() const override;
     void finish(bool wasClean) override;
 

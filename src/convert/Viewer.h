@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QStringDecoder>
+
+class Questions;
+
+// Watches one external viewer running on a book. The file manager does not wait for it; when
+// the viewer ends badly (a crash, a non-zero exit code or no start at all), the user is told
+// with its output. The Viewer deletes itself once its viewer is over.
+class Viewer : public QObject
+{
+    Q_OBJECT
+public:
+    // Starts program with the book's path as its one argument.
+    Viewer(const QString& program, const QString& path, Questions& questions);
+    ~Viewer() override;
+
+    QProcess* process;
+    QString output; // everything the viewer has written so far
+
+private Q_SLOTS:
+    void on_read();
+    void on_end(int exitCode, QProcess::ExitStatus exitStatus);
+    void on_error(QProcess::ProcessError error);
+
+private:
+    void tell(const QString& text);
+
+    Questions& questions;
+    QString program;
+    QStringDecoder decoder{QStringDecoder::System};
+};
