@@ -137,6 +137,31 @@ private Q_SLOTS:
         QCOMPARE(log.txt->toPlainText(), QStringLiteral("first\nsecond\n"));
     }
 
+    // A converter's output stands as written, never in the colour of the line before it, and
+    // a carriage return rewrites only the last line.
+    void logShowsProgramOutput_data()
+    {
+        QTest::addColumn<bool>("html");
+        QTest::newRow("plain") << false;
+        QTest::newRow("html") << true;
+    }
+
+    void logShowsProgramOutput()
+    {
+        QFETCH(bool, html);
+        settings().html_report = html;
+        LogWidget log;
+        log.write(QStringLiteral("book.fb2 "), QStringLiteral("<b><font color=#ff0000>book.fb2 "));
+        Report& report = log.report();
+        report.writeOutput(QStringLiteral("\n<b>  two  spaces</b>\n10%"));
+        report.replaceLastLine(QStringLiteral("100%"));
+        QCOMPARE(log.txt->toPlainText(), QStringLiteral("book.fb2 \n<b>  two  spaces</b>\n100%"));
+        QTextCursor cursor(log.txt->document());
+        cursor.movePosition(QTextCursor::End);
+        QVERIFY(cursor.charFormat().foreground().color() != QColor(0xff, 0, 0));
+        QVERIFY(cursor.charFormat().fontWeight() != QFont::Bold);
+    }
+
     void logProgressGauge()
     {
         LogWidget log;
