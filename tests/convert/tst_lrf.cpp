@@ -1,9 +1,12 @@
 #include "StandInProgram.h"
 #include "convert/ConverterCommand.h"
 #include "convert/Fb2ToLrf.h"
+#include "fileops/FileOps.h"
+#include "fileops/PanelState.h"
 #include "settings/Settings.h"
 #include "support/CaptureReport.h"
 #include "support/FileTree.h"
+#include "support/ScriptedQuestions.h"
 #include "support/TestMain.h"
 
 #include <QElapsedTimer>
@@ -51,6 +54,13 @@ QByteArray contentOf(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Presses Cancel once the converter has said it is working.
+class CancelWhenWorking : public CaptureReport
+{
+public:
+    bool cancelRequested() const override { return plain.contains(QStringLiteral("working")); }
+};
+
 // Gone, or a zombie waiting for its parent: either way no longer running.
 bool isRunning(const QByteArray& pid)
 {
@@ -78,6 +88,7 @@ private Q_SLOTS:
     void existingDestinationKeepsResult();
     void hostileNamesStayArguments();
     void progressOutputRewritesLine();
+    void copyWithConversion();
 };
 
 void TestLrf::commandLine_data()
@@ -336,6 +347,38 @@ void TestLrf::progressOutputRewritesLine()
                   "printf LRF > \"$2\"");
     QVERIFY(rig.run());
     QCOMPARE(rig.report.plain, "\n    " + rig.shownCommand() + "\n100%\nготово\nlast\nOK\n");
+}
+
+// F9 with LRF chosen: every FB2 book goes through the converter; Cancel during one conversion
+// ends the whole copy.
+void TestLrf::copyWithConversion()
+{
+    Rig rig;
+    settings().f9_lrf = true;
+    makeTree(rig.dir.path(), {"books/a.fb2", "books/b.fb2.zip", "books/c.txt", "out/", "out2/"});
+    rig.converter("printf \"LRF $1\" > \"$2\"");
+    PanelState panel;
+    panel.currentPath = rig.dir.filePath("books");
+    ScriptedQuestions questions;
+    QVERIFY(
+        FileOps(panel, questions, rig.report, settings())
+            .copyEntries({"a.fb2", "b.fb2.zip", "c.txt"}, rig.dir.filePath("out"), false, true));
+    QCOMPARE(treeOf(rig.dir.filePath("out")), (QStringList{"a.lrf", "b.lrf", "c.txt"}));
+    QCOMPARE(contentOf(rig.dir.filePath("out/b.lrf")),
+             "LRF " + panel.currentPath.toUtf8() + "/b.fb2.zip");
+    QCOMPARE(treeOf(rig.tmp.path()), QStringList());
+
+    rig.converter("echo working\nexec sleep 60");
+    CancelWhenWorking cancelling;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!FileOps(panel, questions, cancelling, settings())
+                 .copyEntries({"a.fb2", "b.fb2.zip"}, rig.dir.filePath("out2"), false, true));
+    QVERIFY(clock.elapsed() < 10000);
+    QCOMPARE(cancelling.plain.count("working"), 1);
+    QVERIFY2(cancelling.plain.contains("FAIL - Cancelled\n"), qPrintable(cancelling.plain));
+    QCOMPARE(treeOf(rig.dir.filePath("out2")), QStringList());
+    QCOMPARE(treeOf(rig.tmp.path()), QStringList());
 }
 
 QUIREBAY_TEST_MAIN(TestLrf)
