@@ -256,6 +256,16 @@ void TestLrf::refusedOrNotStarted()
              qPrintable(missing.report.plain));
     QVERIFY2(missing.report.plain.endsWith(expected), qPrintable(missing.report.plain));
     QVERIFY(missing.report.html.contains("Param #1: <b>" + missing.target.toHtmlEscaped()));
+
+    Rig noTemp;
+    noTemp.converter("touch \"$0.ran\"");
+    settings().fb2lrf_tmp_dir = noTemp.dir.filePath("gone");
+    QVERIFY(!noTemp.run());
+    QVERIFY2(noTemp.report.plain.startsWith("\n    Can't create a temporary folder in " +
+                                            settings().fb2lrf_tmp_dir + ": "),
+             qPrintable(noTemp.report.plain));
+    QVERIFY(noTemp.report.plain.endsWith("\nFAIL\n"));
+    QVERIFY(!QFileInfo::exists(settings().fb2lrf + ".ran"));
 }
 
 void TestLrf::hangStopped_data()
