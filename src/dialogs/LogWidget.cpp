@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -87,9 +88,12 @@ void LogWidget::writeOutput(const QString& text)
 
 void LogWidget::replaceLastLine(const QString& text)
 {
+    // An HTML <br> breaks the line inside its paragraph; the last line starts after it.
+    const QTextBlock last = txt->document()->lastBlock();
+    const qsizetype lineStart = last.text().lastIndexOf(QChar::LineSeparator) + 1;
     QTextCursor cursor(txt->document());
     cursor.movePosition(QTextCursor::End);
-    cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+    cursor.setPosition(last.position() + int(lineStart), QTextCursor::KeepAnchor);
     cursor.insertText(text, QTextCharFormat());
 }
 
