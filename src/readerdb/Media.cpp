@@ -422,8 +422,19 @@ void Media::removeElement(pugi::xml_node element)
                    [book](pugi::xml_node n) { return std::strcmp(n.name(), book) == 0; })) {
         invalidateTextIndex();
     }
-    if (element == firstText)
+    // The handles must not outlive what they point into, even where a hostile file nests the
+    // books inside what is removed.
+    const auto holds = [&element](pugi::xml_node inner) {
+        for (; inner; inner = inner.parent()) {
+            if (inner == element)
+                return true;
+        }
+        return false;
+    };
+    if (holds(firstText))
         firstText = pugi::xml_node();
+    if (holds(records))
+        records = top;
     element.parent().remove_child(element);
 }
 

@@ -1,4 +1,5 @@
 #include "settings/Settings.h"
+#include "settings/BookKinds.h"
 
 #include <QLoggingCategory>
 #include <QSettings>
@@ -279,14 +280,18 @@ void Settings::rebuildRules()
 
 bool isFb2File(const QString& name)
 {
+    return isFb2File(name, settings().fb2_pattern);
+}
+
+bool isFb2File(const QString& name, const QString& fb2Pattern)
+{
     // The directory scan asks for every file; compile the patterns once per pattern text.
     thread_local QString cachedText;
     thread_local QList<QRegularExpression> cached;
     thread_local bool cacheValid = false;
-    const QString& text = settings().fb2_pattern;
-    if (!cacheValid || text != cachedText) {
-        cached = wildcardList(text, Qt::CaseInsensitive);
-        cachedText = text;
+    if (!cacheValid || fb2Pattern != cachedText) {
+        cached = wildcardList(fb2Pattern, Qt::CaseInsensitive);
+        cachedText = fb2Pattern;
         cacheValid = true;
     }
     for (const QRegularExpression& rx : std::as_const(cached)) {
@@ -297,6 +302,11 @@ bool isFb2File(const QString& name)
 }
 
 BookKind bookKindOf(const QString& name)
+{
+    return bookKindOf(name, settings().fb2_pattern);
+}
+
+BookKind bookKindOf(const QString& name, const QString& fb2Pattern)
 {
     static const struct {
         QLatin1String suffix;
@@ -310,7 +320,7 @@ BookKind bookKindOf(const QString& name)
         if (name.endsWith(s.suffix, Qt::CaseSensitive))
             return s.kind;
     }
-    return isFb2File(name) ? KindFb2 : KindNone;
+    return isFb2File(name, fb2Pattern) ? KindFb2 : KindNone;
 }
 
 bool parseReplacementRule(const QString& rule, QString& pattern, QString& replacement)

@@ -1,0 +1,151 @@
+// The collection update of a large reader: `books` books already in media.xml, spread over
+// books / 20 folders that each carry an index.order, and books / 40 new books whose metadata is
+// read from their files (LRF, EPUB, FB2 and TXT in turn); the document is serialized at the end.
+// Target: 20,000 books under one second, and 40,000 under 2.2 times that.
+
+#include "common/Report.h"
+#include "readerdb/Media.h"
+#include "settings/Settings.h"
+#include "support/BookWriters.h"
+#include "support/ReaderFixtures.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+
+class SilentReport : public Report
+{
+public:
+    void write(const QString&, const QString&) override {}
+    void pump() override {}
+    bool cancelRequested() const override { return false; }
+    void finish(bool) override {}
+};
+
+struct Volume {
+    QString root;
+    QString dbFile;
+    QByteArray database;
+};
+
+QTemporaryDir& workDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QByteArray newBookBytes(int n)
+{
+    const QString author = QStringLiteral("Автор %1").arg(n);
+    const QString title = QStringLiteral("Книга %1").arg(n);
+    switch (n % 4) {
+    case 0:
+        return lrfFileBytes(lrfInfoXml(author, title));
+    case 1:
+        return epubBytes(author, title);
+    case 2:
+        return fb2Bytes({{QStringLiteral("Имя"), QString(), author}}, title);
+    default:
+        return QByteArrayLiteral("plain text");
+    }
+}
+
+QString newBookName(int n)
+{
+    static const char* const suffixes[] = {"lrf", "epub", "fb2", "txt"};
+    return QStringLiteral("new%1.%2").arg(n).arg(QLatin1String(suffixes[n % 4]));
+}
+
+const Volume& volume(int books)
+{
+    static QHash<int, Volume> made;
+    if (const auto it = made.constFind(books); it != made.constEnd())
+        return *it;
+    using namespace ReaderFixtures;
+    const QString booksDir = booksRelativePath(ReaderFixtures::Volume::Internal);
+    const int folders = books / 20;
+    const int added = books / 40;
+    Volume v;
+    v.root = workDir().filePath(QStringLiteral("reader%1").arg(books));
+    Database db;
+    QMap<QString, QByteArray> files;
+    QHash<int, QStringList> orders;
+    for (int i = 0; i < books; ++i) {
+        const QString name = QStringLiteral("b%1.txt").arg(i);
+        const QString path =
+            QStringLiteral("%1/Folder_%2/%3").arg(booksDir).arg(i % folders).arg(name);
+        db.books.append(book(path, i + 1, QStringLiteral("Толстой %1").arg(i),
+                             QStringLiteral("Война и мир %1").arg(i)));
+        files.insert(path, QByteArrayLiteral("x"));
+        orders[i % folders].prepend(name);
+    }
+    for (int p = 0; p < folders / 2; ++p)
+        db.playlists.append({QStringLiteral("Old %1").arg(p), books + 1 + p, {p + 1, p + 2}});
+    db.nextId = books + folders;
+    for (int n = 0; n < added; ++n) {
+        const QString name = newBookName(n);
+        files.insert(QStringLiteral("%1/Folder_%2/%3").arg(booksDir).arg(n % folders).arg(name),
+                     newBookBytes(n));
+        orders[n % folders].append(name);
+    }
+    for (auto it = orders.cbegin(); it != orders.cend(); ++it)
+        files.insert(QStringLiteral("%1/Folder_%2/index.order").arg(booksDir).arg(it.key()),
+                     it.value().join(QLatin1Char('\n')).toUtf8());
+    v.dbFile = makeVolume(v.root, ReaderFixtures::Volume::Internal, db, files);
+    v.database = mediaXml(db);
+    return *made.insert(books, v);
+}
+
+void BM_UpdateCollections(benchmark::State& state)
+{
+    const int books = static_cast<int>(state.range(0));
+    const Volume& v = volume(books);
+    Settings settings;
+    settings.collNamesRule.pattern = QRegularExpression(QStringLiteral("_"));
+    settings.collNamesRule.replacement = QStringLiteral(" ");
+    settings.translit_clear = false;
+    settings.translit_author = true;
+    settings.translit_title = true;
+    const QString booksDir = v.root + QStringLiteral("/database/media/books");
+    for (auto _ : state) {
+        state.PauseTiming();
+        BookCache bookCache;
+        QList<BookInfo> dbBooks;
+        Media media(bookCache, dbBooks);
+        QString error;
+        if (!media.readMediaXmlData(v.database, v.root, booksDir, v.dbFile, error)) {
+            state.SkipWithError(qPrintable(error));
+            break;
+        }
+        state.ResumeTiming();
+        SilentReport report;
+        if (!media.updateCollections(report, settings)) {
+            state.SkipWithError("the update failed");
+            break;
+        }
+        benchmark::DoNotOptimize(media.serialized());
+        state.PauseTiming();
+        if (media.collections.size() != books / 20)
+            state.SkipWithError("collections missing");
+        state.ResumeTiming();
+    }
+    state.counters["books"] = books;
+}
+
+} // namespace
+
+BENCHMARK(BM_UpdateCollections)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,672 @@
+#include "readerdb/Media.h"
+#include "readerdb/MediaXml.h"
+#include "readerdb/Transliteration.h"
+#include "settings/Settings.h"
+#include "support/BookWriters.h"
+#include "support/CaptureReport.h"
+#include "support/ReaderFixtures.h"
+#include "support/TestMain.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstring>
+
+using namespace ReaderFixtures;
+
+namespace
+{
+
+const QString kBooks = QStringLiteral("database/media/books");
+
+// A reader volume with its database, ready for an update.
+struct Reader {
+    QTemporaryDir tmp;
+    QString root = tmp.filePath(QStringLiteral("reader"));
+    Volume kind = Volume::Internal;
+    BookCache cache;
+    QList<BookInfo> dbBooks;
+    Media media{cache, dbBooks};
+    Settings settings;
+
+    Reader()
+    {
+        // The defaults of a fresh installation, with the rule compiled.
+        settings.load();
+    }
+
+    QString books() const { return root + QLatin1Char('/') + booksRelativePath(kind); }
+
+    bool make(const Database& db, const QStringList& files,
+              const QMap<QString, QByteArray>& contents = {})
+    {
+        QMap<QString, QByteArray> all = contents;
+        for (const QString& f : files)
+            all.insert(f, QByteArrayLiteral("text"));
+        const QString dbFile = makeVolume(root, kind, db, all);
+        if (dbFile.isEmpty())
+            return false;
+        return load(dbFile);
+    }
+
+    bool load(const QString& dbFile)
+    {
+        QString error;
+        const bool ok = kind == Volume::Internal ? media.readMediaXml(root, books(), dbFile, error)
+                                                 : media.readCacheXml(root, books(), dbFile, error);
+        if (!ok)
+            qWarning("%s", qPrintable(error));
+        return ok;
+    }
+
+    bool update(CaptureReport& report) { return media.updateCollections(report, settings); }
+
+    const char* tag(const char* name) const { return media.tag(name); }
+
+    std::vector<pugi::xml_node> elements(const char* name) const
+    {
+        std::vector<pugi::xml_node> found;
+        forEachElement(*media.doc, tag(name), [&](pugi::xml_node n) { found.push_back(n); });
+        return found;
+    }
+
+    QStringList bookPaths() const
+    {
+        QStringList paths;
+        for (const pugi::xml_node& t : elements("xs1:text"))
+            paths.append(QString::fromUtf8(t.attribute("path").value()));
+        return paths;
+    }
+
+    qint32 idOf(const QString& path) const
+    {
+        for (const pugi::xml_node& t : elements("xs1:text")) {
+            if (QString::fromUtf8(t.attribute("path").value()) == path)
+                return t.attribute("id").as_int();
+        }
+        return -1;
+    }
+
+    // Collection titles in document order, each with the paths of its items.
+    QList<std::pair<QString, QStringList>> collections() const
+    {
+        QHash<qint32, QString> paths;
+        for (const pugi::xml_node& t : elements("xs1:text"))
+            paths.insert(t.attribute("id").as_int(),
+                         QString::fromUtf8(t.attribute("path").value()));
+        QList<std::pair<QString, QStringList>> out;
+        for (const pugi::xml_node& p : elements("xs1:playlist")) {
+            QStringList items;
+            for (pugi::xml_node i = p.child(tag("xs1:item")); i;
+                 i = i.next_sibling(tag("xs1:item")))
+                items.append(paths.value(i.attribute("id").as_int(), QStringLiteral("?")));
+            out.append({QString::fromUtf8(p.attribute("title").value()), items});
+        }
+        return out;
+    }
+
+    QStringList collectionTitles() const
+    {
+        QStringList titles;
+        for (const auto& c : collections())
+            titles.append(c.first);
+        return titles;
+    }
+
+    QStringList itemsOf(const QString& title) const
+    {
+        for (const auto& c : collections()) {
+            if (c.first == title)
+                return c.second;
+        }
+        return {QStringLiteral("no collection ") + title};
+    }
+
+    // What must hold after every update: ids owned once, items naming books, the counter above
+    // every id.
+    void checkInvariants() const
+    {
+        QSet<qint32> owned;
+        QSet<qint32> books;
+        QSet<QString> paths;
+        qint32 highest = -1;
+        forEachElement(*media.doc, tag("xs1:text"), [&](pugi::xml_node t) {
+            const QString path = QString::fromUtf8(t.attribute("path").value());
+            QVERIFY2(!paths.contains(path), qPrintable(QStringLiteral("two books: ") + path));
+            paths.insert(path);
+            books.insert(t.attribute("id").as_int());
+        });
+        for (const pugi::xpath_node& x : media.doc->select_nodes("//*[@id]")) {
+            const pugi::xml_node e = x.node();
+            const qint32 id = e.attribute("id").as_int();
+            if (std::strcmp(e.name(), tag("xs1:item")) == 0) {
+                QVERIFY2(books.contains(id),
+                         qPrintable(QStringLiteral("item of no book: %1").arg(id)));
+                continue;
+            }
+            QVERIFY2(!owned.contains(id), qPrintable(QStringLiteral("id twice: %1").arg(id)));
+            owned.insert(id);
+            highest = std::max(highest, id);
+        }
+        const pugi::xml_node top = media.doc->document_element();
+        if (kind == Volume::Internal)
+            QVERIFY(top.attribute("nextID").as_int() > highest);
+    }
+};
+
+Database noBooks()
+{
+    Database db;
+    db.nextId = 1;
+    return db;
+}
+
+QString bookFile(const QString& name)
+{
+    return kBooks + QLatin1Char('/') + name;
+}
+
+} // namespace
+
+class TestCollections : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void transliterationTable_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("latin");
+        QTest::newRow("title") << QStringLiteral("Война и мир") << QStringLiteral("Vojna i mir");
+        QTest::newRow("digraphs") << QStringLiteral("ЁЖЧШЩЮЯ ёжчшщюя")
+                                  << QStringLiteral("YOZHCHSHSHCYUYA yozhchshschyuya");
+        QTest::newRow("signs") << QStringLiteral("ЪЬъь") << QStringLiteral("''''");
+        QTest::newRow("others kept") << QStringLiteral("Abc 1, ї") << QStringLiteral("Abc 1, ї");
+    }
+    void transliterationTable()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, latin);
+        QCOMPARE(transliterate(text), latin);
+    }
+
+    // Both database kinds on one volume layout: new books, gone books and images, the ids they
+    // take and free, the collections, the counter and the comment.
+    void mediaXmlEndToEnd()
+    {
+        Reader r;
+        Database db;
+        db.nextId = 20;
+        db.comment = QStringLiteral(" old comment ");
+        db.books = {book(bookFile(QStringLiteral("Fantasy/kept.txt")), 3, QStringLiteral("A"),
+                         QStringLiteral("Kept")),
+                    book(bookFile(QStringLiteral("gone.txt")), 4)};
+        db.playlists = {{QStringLiteral("Old"), 7, {3, 4}}};
+        db.images = {{QStringLiteral("database/media/images/here.jpg"), 5},
+                     {QStringLiteral("database/media/images/gone.jpg"), 6}};
+        QVERIFY(r.make(db, {bookFile(QStringLiteral("Fantasy/kept.txt")),
+                            bookFile(QStringLiteral("Fantasy/new.txt")),
+                            bookFile(QStringLiteral("Science_Fiction/a.txt")),
+                            bookFile(QStringLiteral("loose.txt")),
+                            QStringLiteral("database/media/images/here.jpg"),
+                            QStringLiteral("outside.txt")}));
+        CaptureReport report;
+        QVERIFY(r.update(report));
+
+        // New books in scan order (a folder's files before its subfolders) before the known
+        // ones; the old collection's id is handed out first, then the counter.
+        const QString root = r.root;
+        QCOMPARE(r.bookPaths(),
+                 QStringList({QStringLiteral("outside.txt"), bookFile(QStringLiteral("loose.txt")),
+                              bookFile(QStringLiteral("Fantasy/new.txt")),
+                              bookFile(QStringLiteral("Science_Fiction/a.txt")),
+                              bookFile(QStringLiteral("Fantasy/kept.txt"))}));
+        QCOMPARE(r.idOf(QStringLiteral("outside.txt")), 7);
+        QCOMPARE(r.idOf(bookFile(QStringLiteral("loose.txt"))), 20);
+        QCOMPARE(r.idOf(bookFile(QStringLiteral("Fantasy/new.txt"))), 21);
+        QCOMPARE(r.idOf(bookFile(QStringLiteral("Science_Fiction/a.txt"))), 22);
+        QCOMPARE(r.elements("xs1:image").size(), size_t(1));
+        // Collections in name order; the image's and then the gone book's ids come back first.
+        QCOMPARE(r.collectionTitles(),
+                 QStringList({QStringLiteral("Fantasy"), QStringLiteral("Science Fiction"),
+                              QStringLiteral(" Others PRS")}));
+        const auto playlists = r.elements("xs1:playlist");
+        QCOMPARE(playlists.at(0).attribute("id").as_int(), 6);
+        QCOMPARE(playlists.at(1).attribute("id").as_int(), 4);
+        QCOMPARE(playlists.at(2).attribute("id").as_int(), 23);
+        QCOMPARE(QString::fromUtf8(playlists.at(1).attribute("sourceid").value()),
+                 QStringLiteral("0"));
+        QCOMPARE(r.itemsOf(QStringLiteral("Fantasy")),
+                 QStringList({bookFile(QStringLiteral("Fantasy/kept.txt")),
+                              bookFile(QStringLiteral("Fantasy/new.txt"))}));
+        QCOMPARE(
+            r.itemsOf(QStringLiteral(" Others PRS")),
+            QStringList({QStringLiteral("outside.txt"), bookFile(QStringLiteral("loose.txt"))}));
+        QCOMPARE(r.media.doc->document_element().attribute("nextID").as_int(), 24);
+
+        // A new book's element as the reader expects it.
+        const pugi::xml_node added = r.elements("xs1:text").front();
+        QStringList names;
+        for (pugi::xml_attribute a : added.attributes())
+            names.append(QString::fromUtf8(a.name()));
+        QCOMPARE(names, QStringList({"author", "date", "id", "mime", "path", "size", "sourceid",
+                                     "status", "title"}));
+        QCOMPARE(QString::fromUtf8(added.attribute("mime").value()), QStringLiteral("text/plain"));
+        QCOMPARE(QString::fromUtf8(added.attribute("title").value()), QStringLiteral("outside"));
+        QCOMPARE(added.attribute("size").as_int(), 4);
+
+        // One comment, the new one, before the document element.
+        const QString text = r.media.serializedText();
+        QVERIFY(!text.contains(QStringLiteral("old comment")));
+        QVERIFY(text.contains(QRegularExpression(
+            QStringLiteral("<!-- Created .* by quirebay version 1.12 -->\\s*<xdbLite"))));
+
+        // The log: headings, the scan's lines, what was removed.
+        QVERIFY(report.plain.startsWith(QStringLiteral("Scan for books\n") + root + u'\n'));
+        QVERIFY(report.plain.contains(
+            QStringLiteral("    new book       - %1/%2\n").arg(root, bookFile("Fantasy/new.txt"))));
+        QVERIFY(report.plain.contains(QStringLiteral("    new collection - Science Fiction\n")));
+        QVERIFY(report.plain.contains(
+            QStringLiteral("\nRemove nonexistent media files\ndatabase/media/images/gone.jpg\n")));
+        QVERIFY(report.plain.contains(
+            QStringLiteral("\nRemove nonexistent books\n%1\n").arg(bookFile("gone.txt"))));
+        QVERIFY(report.html.startsWith(QStringLiteral("<h3>Scan for books</h3><br>")));
+        QVERIFY(report.html.contains(QStringLiteral("<br><h3>Remove nonexistent books</h3><br>")));
+        QVERIFY(report.html.contains(QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;new&nbsp;book")));
+        r.checkInvariants();
+    }
+
+    void cacheXmlEndToEnd()
+    {
+        Reader r;
+        r.kind = Volume::Card;
+        const QString books = booksRelativePath(Volume::Card);
+        Database db;
+        db.books = {book(books + QStringLiteral("/Dir/kept.txt"), 500),
+                    book(books + QStringLiteral("/gone.txt"), 501)};
+        db.playlists = {{QStringLiteral("Old"), 503, {500}}};
+        QVERIFY(r.make(
+            db, {books + QStringLiteral("/Dir/kept.txt"), books + QStringLiteral("/Dir/new.txt")}));
+        CaptureReport report;
+        QVERIFY(r.update(report));
+        // The counter skips the ids the file held, except the old collection's, which is gone.
+        const pugi::xml_node added = r.elements("xs1:text").front();
+        QCOMPARE(QString::fromUtf8(added.name()), QStringLiteral("text"));
+        QCOMPARE(added.attribute("id").as_int(), 502);
+        QCOMPARE(QString::fromUtf8(added.attribute("sourceid").value()), QStringLiteral("500"));
+        QVERIFY(!added.attribute("status"));
+        QCOMPARE(r.bookPaths(), QStringList({books + QStringLiteral("/Dir/new.txt"),
+                                             books + QStringLiteral("/Dir/kept.txt")}));
+        QCOMPARE(r.collectionTitles(), QStringList({QStringLiteral("Dir")}));
+        QCOMPARE(r.elements("xs1:playlist").front().attribute("id").as_int(), 503);
+        QVERIFY(!r.media.doc->document_element().attribute("nextID"));
+        r.checkInvariants();
+    }
+
+    // A second update on the same document: the first one's collections go and their ids come
+    // back, a book the first one added is not added again, a book deleted since goes.
+    void secondUpdate()
+    {
+        Reader r;
+        Database db;
+        db.nextId = 10;
+        db.books = {book(bookFile(QStringLiteral("A/old.txt")), 1)};
+        QVERIFY(
+            r.make(db, {bookFile(QStringLiteral("A/old.txt")), bookFile(QStringLiteral("A/x.txt")),
+                        bookFile(QStringLiteral("B/y.txt"))}));
+        CaptureReport first;
+        QVERIFY(r.update(first));
+        const qint32 aId = r.elements("xs1:playlist").front().attribute("id").as_int();
+        QCOMPARE(r.collectionTitles(), QStringList({QStringLiteral("A"), QStringLiteral("B")}));
+
+        QVERIFY(QFile::remove(r.books() + QStringLiteral("/B/y.txt")));
+        CaptureReport second;
+        QVERIFY(r.update(second));
+        QVERIFY(!second.plain.contains(QStringLiteral("new book")));
+        QVERIFY(second.plain.contains(bookFile(QStringLiteral("B/y.txt")) + u'\n'));
+        QCOMPARE(r.bookPaths(), QStringList({bookFile(QStringLiteral("A/x.txt")),
+                                             bookFile(QStringLiteral("A/old.txt"))}));
+        // B is still a (now empty) folder, so it is no collection without create_empty.
+        QCOMPARE(r.collectionTitles(), QStringList({QStringLiteral("A")}));
+        QCOMPARE(r.elements("xs1:playlist").front().attribute("id").as_int(), aId);
+        r.checkInvariants();
+    }
+
+    // The loader keys records by the root it was given; the scan reads through the same keys
+    // even when the root is a link, so a known book is not taken for a new one.
+    void knownBookUnderLinkedRootIsNotNew()
+    {
+        Reader r;
+        Database db;
+        db.nextId = 5;
+        db.books = {book(bookFile(QStringLiteral("a.txt")), 1)};
+        const QString real = r.root;
+        QVERIFY(!makeVolume(real, Volume::Internal, db, {{bookFile(QStringLiteral("a.txt")), "x"}})
+                     .isEmpty());
+        r.root = r.tmp.filePath(QStringLiteral("link"));
+        QVERIFY(QFile::link(real, r.root));
+        QVERIFY(r.load(r.root + QLatin1Char('/') + databaseRelativePath(Volume::Internal)));
+        CaptureReport report;
+        QVERIFY(r.update(report));
+        QVERIFY(!report.plain.contains(QStringLiteral("new book")));
+        QCOMPARE(r.bookPaths(), QStringList({bookFile(QStringLiteral("a.txt"))}));
+        QCOMPARE(r.idOf(bookFile(QStringLiteral("a.txt"))), 1);
+    }
+
+    // A damaged LRF is no book: no element, no item; an FB2 gets an element without a MIME type.
+    void unreadableFilesArePassedOver()
+    {
+        Reader r;
+        r.settings.create_others = false;
+        QVERIFY(r.make(noBooks(), {bookFile(QStringLiteral("D/ok.txt"))},
+                       {{bookFile(QStringLiteral("D/broken.lrf")), QByteArray(200, '\x07')},
+                        {bookFile(QStringLiteral("D/b.fb2")),
+                         fb2Bytes({{QStringLiteral("Leo"), QString(), QStringLiteral("Tolstoy")}},
+                                  QStringLiteral("War"))}}));
+        CaptureReport report;
+        QVERIFY(r.update(report));
+        QVERIFY(!report.plain.contains(QStringLiteral("broken.lrf")));
+        QCOMPARE(r.bookPaths(), QStringList({bookFile(QStringLiteral("D/b.fb2")),
+                                             bookFile(QStringLiteral("D/ok.txt"))}));
+        QCOMPARE(QString::fromUtf8(r.elements("xs1:text").front().attribute("mime").value()),
+                 QString());
+        QCOMPARE(r.itemsOf(QStringLiteral("D")),
+                 QStringList(
+                     {bookFile(QStringLiteral("D/b.fb2")), bookFile(QStringLiteral("D/ok.txt"))}));
+    }
+
+    void transliterationRoundTrip()
+    {
+        Reader r;
+        r.settings.translit_clear = false;
+        r.settings.translit_author = true;
+        r.settings.translit_title = true;
+        Database db;
+        db.nextId = 10;
+        const QStringList authors = {QStringLiteral("Толстой"), QStringLiteral("Шолохов"),
+                                     QStringLiteral("Ab cd"), QString(), QStringLiteral("Smith")};
+        QStringList files;
+        for (int i = 0; i < authors.size(); ++i) {
+            files.append(bookFile(QStringLiteral("%1.txt").arg(i)));
+            db.books.append(
+                book(files.last(), i + 1, authors.at(i), QStringLiteral("Война и мир")));
+        }
+        QVERIFY(r.make(db, files));
+        const auto authorsNow = [&] {
+            QStringList out;
+            for (const pugi::xml_node& t : r.elements("xs1:text"))
+                out.append(QString::fromUtf8(t.attribute("author").value()));
+            return out;
+        };
+        const QStringList prefixed = {QStringLiteral("T: Толстой"), QStringLiteral("SH: Шолохов"),
+                                      QStringLiteral("Ab cd"), QString(), QStringLiteral("Smith")};
+        for (int run = 0; run < 2; ++run) {
+            CaptureReport report;
+            QVERIFY(r.update(report));
+            QCOMPARE(authorsNow(), prefixed);
+            QCOMPARE(
+                QString::fromUtf8(r.elements("xs1:text").front().attribute("titleSorter").value()),
+                QStringLiteral("Vojna i mir"));
+        }
+        r.settings.translit_clear = true;
+        CaptureReport report;
+        QVERIFY(r.update(report));
+        // Only one letter before ": " is recognised, so the two-letter prefix stays.
+        QCOMPARE(authorsNow(),
+                 QStringList({QStringLiteral("Толстой"), QStringLiteral("SH: Шолохов"),
+                              QStringLiteral("Ab cd"), QString(), QStringLiteral("Smith")}));
+        for (const pugi::xml_node& t : r.elements("xs1:text"))
+            QVERIFY(!t.attribute("titleSorter"));
+    }
+
+    // The others collection lists the books outside every folder collection by id and replaces a
+    // folder collection of its name.
+    void othersReplacesSameNamedCollection()
+    {
+        Reader r;
+        r.settings.collNamesRule = CompiledRule();
+        Database db;
+        db.nextId = 10;
+        db.books = {book(bookFile(QStringLiteral("top2.txt")), 2),
+                    book(bookFile(QStringLiteral("top1.txt")), 1),
+                    book(bookFile(QStringLiteral("_Others_PRS/in.txt")), 3)};
+        QVERIFY(
+            r.make(db, {bookFile(QStringLiteral("top2.txt")), bookFile(QStringLiteral("top1.txt")),
+                        bookFile(QStringLiteral("_Others_PRS/in.txt"))}));
+        CaptureReport report;
+        QVERIFY(r.update(report));
+        QCOMPARE(r.collectionTitles(), QStringList({QStringLiteral("_Others_PRS")}));
+        QCOMPARE(r.itemsOf(QStringLiteral("_Others_PRS")),
+                 QStringList(
+                     {bookFile(QStringLiteral("top1.txt")), bookFile(QStringLiteral("top2.txt"))}));
+    }
+
+    void emptyCollectionsAndDummyItem_data()
+    {
+        QTest::addColumn<bool>("createEmpty");
+        QTest::addColumn<bool>("dummy");
+        QTest::addColumn<QStringList>("emptyItems");
+        QTest::newRow("not created") << false << true << QStringList({"no collection Empty"});
+        QTest::newRow("created") << true << false << QStringList();
+        QTest::newRow("with dummy") << true << true << QStringList({bookFile("Full/new.txt")});
+    }
+    void emptyCollectionsAndDummyItem()
+    {
+        QFETCH(bool, createEmpty);
+        QFETCH(bool, dummy);
+        QFETCH(QStringList, emptyItems);
+        Reader r;
+        r.settings.create_empty_collections = createEmpty;
+        r.settings.dummy_books_in_empty_collections = dummy;
+        Database db;
+        db.nextId = 10;
+        db.books = {book(bookFile(QStringLiteral("Full/old.txt")), 1)};
+        QVERIFY(r.make(db, {bookFile(QStringLiteral("Full/old.txt")),
+                            bookFile(QStringLiteral("Full/new.txt"))}));
+        QVERIFY(QDir().mkpath(r.books() + QStringLiteral("/Empty")));
+        CaptureReport report;
+        QVERIFY(r.update(report));
+        // The dummy points at the document's first book, the newest one.
+        QCOMPARE(r.itemsOf(QStringLiteral("Empty")), emptyItems);
+        r.checkInvariants();
+    }
+
+    void numbering_data()
+    {
+        QTest::addColumn<int>("folders");
+        QTest::addColumn<QString>("firstName");
+        QTest::addColumn<QString>("lastName");
+        QTest::newRow("8") << 8 << QStringLiteral("1 d1") << QStringLiteral("8 d8");
+        QTest::newRow("9") << 9 << QStringLiteral("01 d1") << QStringLiteral("09 d9");
+    }
+    void numbering()
+    {
+        QFETCH(int, folders);
+        QFETCH(QString, firstName);
+        QFETCH(QString, lastName);
+        Reader r;
+        r.settings.enumerate_collections = true;
+        r.settings.create_others = false;
+        QStringList files;
+        for (int i = 1; i <= folders; ++i)
+            files.append(bookFile(QStringLiteral("d%1/b.txt").arg(i)));
+        QVERIFY(r.make(noBooks(), files));
+        CaptureReport report;
+        QVERIFY(r.update(report));
+        const QStringList titles = r.collectionTitles();
+        QCOMPARE(titles.size(), folders);
+        QCOMPARE(titles.first(), firstName);
+        QCOMPARE(titles.last(), lastName);
+    }
+
+    // The numbering example: nested names with and without concatenation and numbers.
+    void nestedNames_data()
+    {
+        QTest::addColumn<bool>("enumerate");
+        QTest::addColumn<bool>("concatenate");
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("both") << true << true
+                              << QStringList({"1 Fantasy", "1.1 Fantasy/Tolkien",
+                                              "1.2 Fantasy/Howard", "2 Science Fiction"});
+        QTest::newRow("numbers") << true << false
+                                 << QStringList({"1 Fantasy", "1.1 Tolkien", "1.2 Howard",
+                                                 "2 Science Fiction"});
+        QTest::newRow("paths") << false << true
+                               << QStringList({"Fantasy", "Fantasy/Howard", "Fantasy/Tolkien",
+                                               "Science Fiction"});
+    }
+    void nestedNames()
+    {
+        QFETCH(bool, enumerate);
+        QFETCH(bool, concatenate);
+        QFETCH(QStringList, titles);
+        Reader r;
+        r.settings.enumerate_collections = enumerate;
+        r.settings.concatenate = concatenate;
+        r.settings.create_empty_collections = true;
+        QVERIFY(r.make(noBooks(),
+                       {bookFile(QStringLiteral("Fantasy/Tolkien/a.txt")),
+                        bookFile(QStringLiteral("Fantasy/Howard/b.txt")),
+                        bookFile(QStringLiteral("Science_Fiction/c.txt"))},
+                       {{bookFile(QStringLiteral("Fantasy/index.order")), "Tolkien\nHoward\n"}}));
+        CaptureReport report;
+        QVERIFY(r.update(report));
+        QCOMPARE(r.collectionTitles().mid(0, 4), titles);
+        QCOMPARE(r.itemsOf(titles.at(enumerate ? 1 : 2)),
+                 QStringList({bookFile(QStringLiteral("Fantasy/Tolkien/a.txt"))}));
+    }
+
+    // index.order puts its books first in its order and its folders after the unlisted ones.
+    void orderFilePlacesBooksAndFolders()
+    {
+        Reader r;
+        r.settings.enumerate_collections = true;
+        r.settings.create_empty_collections = true;
+        r.settings.create_others = false;
+        QVERIFY(r.make(noBooks(),
+                       {bookFile(QStringLiteral("S/a.txt")), bookFile(QStringLiteral("S/b.txt")),
+                        bookFile(QStringLiteral("S/c.txt")), bookFile(QStringLiteral("S/d.txt")),
+                        bookFile(QStringLiteral("S/Early/x.txt")),
+                        bookFile(QStringLiteral("S/Late/y.txt"))},
+                       {{bookFile(QStringLiteral("S/index.order")),
+                         "  c.txt \nmissing\n\nEarly\na.txt\nc.txt\n"}}));
+        CaptureReport report;
+        QVERIFY(r.update(report));
+        QCOMPARE(r.itemsOf(QStringLiteral("1 S")),
+                 QStringList(
+                     {bookFile(QStringLiteral("S/c.txt")), bookFile(QStringLiteral("S/a.txt")),
+                      bookFile(QStringLiteral("S/b.txt")), bookFile(QStringLiteral("S/d.txt"))}));
+        QCOMPARE(r.collectionTitles(),
+                 QStringList({QStringLiteral("1 S"), QStringLiteral("1.1 Late"),
+                              QStringLiteral("1.2 Early")}));
+    }
+
+    // A blank index.name: the books join no collection, yet an empty-named one is entered; two
+    // folders of one name share an entry, emptied when the second is named.
+    void collectionNameEdges()
+    {
+        Reader r;
+        r.settings.create_others = false;
+        r.settings.create_empty_collections = true;
+        QVERIFY(
+            r.make(noBooks(),
+                   {bookFile(QStringLiteral("Blank/a.txt")), bookFile(QStringLiteral("One/b.txt")),
+                    bookFile(QStringLiteral("Two/c.txt"))},
+                   {{bookFile(QStringLiteral("Blank/index.name")), "  \nignored\n"},
+                    {bookFile(QStringLiteral("Two/index.name")), "One\n"}}));
+        CaptureReport report;
+        QVERIFY(r.update(report));
+        QVERIFY(r.media.collections.contains(QString()));
+        QCOMPARE(r.collectionTitles(), QStringList({QString(), QStringLiteral("One")}));
+        QCOMPARE(r.itemsOf(QString()), QStringList());
+        QCOMPARE(r.itemsOf(QStringLiteral("One")),
+                 QStringList({bookFile(QStringLiteral("Two/c.txt"))}));
+    }
+
+    // The scan reads each folder once, however links lead back into the tree, and never leaves
+    // the volume.
+    void linksNeitherLoopNorLeave()
+    {
+        Reader r;
+        r.settings.create_others = false;
+        QTemporaryDir elsewhere;
+        QVERIFY(writeFile(elsewhere.filePath(QStringLiteral("far.txt")), "x"));
+        QVERIFY(writeFile(elsewhere.filePath(QStringLiteral("dir/far2.txt")), "x"));
+        QVERIFY(r.make(noBooks(), {bookFile(QStringLiteral("A/a.txt"))}));
+        QVERIFY(QFile::link(r.books(), r.books() + QStringLiteral("/A/up")));
+        QVERIFY(QFile::link(r.root, r.books() + QStringLiteral("/A/root")));
+        QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("far.txt")),
+                            r.books() + QStringLiteral("/A/far.txt")));
+        QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("dir")),
+                            r.books() + QStringLiteral("/A/dir")));
+        CaptureReport report;
+        QVERIFY(r.update(report));
+        QCOMPARE(r.bookPaths(), QStringList({bookFile(QStringLiteral("A/a.txt"))}));
+        QCOMPARE(r.collectionTitles(), QStringList({QStringLiteral("A")}));
+        QCOMPARE(report.plain.count(QStringLiteral("/A\n")), 1);
+    }
+
+    void stopsWhenNothingIsLeftOrCancelled()
+    {
+        {
+            Reader r;
+            Database db;
+            db.nextId = 5;
+            db.books = {book(bookFile(QStringLiteral("gone.txt")), 1)};
+            QVERIFY(r.make(db, {}));
+            CaptureReport report;
+            QVERIFY(!r.update(report));
+            QVERIFY(report.plain.endsWith(QStringLiteral("Error: no books - nothing to do")));
+        }
+        {
+            Reader r;
+            QVERIFY(r.make(noBooks(), {bookFile(QStringLiteral("A/a.txt")),
+                                       bookFile(QStringLiteral("B/b.txt"))}));
+            CaptureReport report;
+            report.cancelAfterWrites = 2;
+            QVERIFY(!r.update(report));
+            QVERIFY(!report.plain.contains(QStringLiteral("Remove nonexistent books")));
+        }
+        {
+            BookCache cache;
+            QList<BookInfo> list;
+            Media media(cache, list);
+            Settings settings;
+            CaptureReport report;
+            QVERIFY(!media.updateCollections(report, settings));
+            QCOMPARE(report.writes, 0);
+        }
+    }
+
+    void stageDumps()
+    {
+        Reader r;
+        r.settings.collect_debug = true;
+        Database db;
+        db.nextId = 9;
+        db.books = {book(bookFile(QStringLiteral("gone.txt")), 1),
+                    book(bookFile(QStringLiteral("A/a.txt")), 2)};
+        db.playlists = {{QStringLiteral("Old"), 3, {1}}};
+        QVERIFY(r.make(
+            db, {bookFile(QStringLiteral("A/a.txt")), bookFile(QStringLiteral("A/new.txt"))}));
+        const quint64 before = r.media.generation;
+        CaptureReport report;
+        QVERIFY(r.update(report));
+        QVERIFY(r.media.generation != before);
+        const auto& d = r.media.stageDumps;
+        QVERIFY(!d[0].contains(QStringLiteral("playlist")) &&
+                d[0].contains(QStringLiteral("gone.txt")));
+        QVERIFY(!d[1].contains(QStringLiteral("new.txt")) &&
+                d[2].contains(QStringLiteral("new.txt")));
+        QVERIFY(d[2].contains(QStringLiteral("gone.txt")) &&
+                !d[3].contains(QStringLiteral("gone.txt")));
+        QVERIFY(!d[4].contains(QStringLiteral("playlist")) &&
+                d[5].contains(QStringLiteral("playlist")));
+        QVERIFY(!d[5].contains(QStringLiteral("Created")) &&
+                d[6].contains(QStringLiteral("Created")));
+        QCOMPARE(d[6], r.media.serializedText());
+    }
+};
+
+QUIREBAY_TEST_MAIN(TestCollections)
+#include "tst_collections.moc"
