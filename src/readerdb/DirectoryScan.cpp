@@ -1,4 +1,5 @@
 #include "bookinfo/ReadBookInfo.h"
+#include "common/FileAccess.h"
 #include "common/Report.h"
 #include "readerdb/CollectionLog.h"
 #include "readerdb/Media.h"
@@ -23,14 +24,6 @@ QString joinPath(const QString& directory, const QString& name)
     if (directory.endsWith(QLatin1Char('/')))
         return directory + name;
     return directory + QLatin1Char('/') + name;
-}
-
-bool isWithin(const QString& path, const QString& top)
-{
-    if (top.isEmpty() || !path.startsWith(top))
-        return false;
-    return path.size() == top.size() || top.endsWith(QLatin1Char('/')) ||
-           path.at(top.size()) == QLatin1Char('/');
 }
 
 // The children's number format pads to the digits of one more than their count, so nine
@@ -91,7 +84,7 @@ void Media::scanDirectory(const QString& numberPrefix, const QString& parentName
     // A link may lead back up the tree or off the volume: every folder is read once, and only
     // on the volume.
     const QString canonical = QFileInfo(directory).canonicalFilePath();
-    if (canonical.isEmpty() || !isWithin(canonical, canonicalRoot) ||
+    if (canonical.isEmpty() || canonicalRoot.isEmpty() || !isWithinRoot(canonical, canonicalRoot) ||
         visitedDirs.contains(canonical) || scanDepth >= kMaxScanDepth)
         return;
     visitedDirs.insert(canonical);
@@ -148,7 +141,7 @@ void Media::scanDirectory(const QString& numberPrefix, const QString& parentName
         const QFileInfo& entry = listing.at(i);
         if (entry.isSymLink()) {
             const QString target = entry.canonicalFilePath();
-            if (target.isEmpty() || !isWithin(target, canonicalRoot) ||
+            if (target.isEmpty() || !isWithinRoot(target, canonicalRoot) ||
                 (entry.isDir() && visitedDirs.contains(target)))
                 continue;
         }

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace
 {
 // An order file names the entries of one directory; anything larger is not one of ours, and only
@@ -23,7 +25,8 @@ std::optional<QString> readText(const QString& path, const QString& volume)
     QFile f;
     if (!openRegularFile(f, path, volume))
         return std::nullopt;
-    const QByteArray bytes = f.read(maxOrderFileBytes);
+    // Asking for the cap would allocate all of it for every folder of a large scan.
+    const QByteArray bytes = f.read(std::min(f.size(), maxOrderFileBytes));
     if (bytes.isEmpty())
         return std::nullopt;
     // The decoder drops a leading byte-order mark.
