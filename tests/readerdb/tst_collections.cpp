@@ -606,6 +606,51 @@ private slots:
         QCOMPARE(report.plain.count(QStringLiteral("/A\n")), 1);
     }
 
+    // An id two elements carry stays taken while one of them is left, whichever the kind.
+    void sharedIdIsNotHandedOutAgain_data()
+    {
+        QTest::addColumn<bool>("card");
+        QTest::newRow("media.xml") << false;
+        QTest::newRow("cache.xml") << true;
+    }
+    void sharedIdIsNotHandedOutAgain()
+    {
+        QFETCH(bool, card);
+        Reader r;
+        r.kind = card ? Volume::Card : Volume::Internal;
+        const QString books = booksRelativePath(r.kind);
+        Database db;
+        db.nextId = 500;
+        db.books = {book(books + QStringLiteral("/old.txt"), 501)};
+        db.playlists = {{QStringLiteral("Old"), 501, {501}}, {QStringLiteral("Gone"), 502, {}}};
+        QVERIFY(
+            r.make(db, {books + QStringLiteral("/old.txt"), books + QStringLiteral("/A/new.txt"),
+                        books + QStringLiteral("/A/new2.txt")}));
+        CaptureReport report;
+        QVERIFY(r.update(report));
+        QCOMPARE(r.idOf(books + QStringLiteral("/old.txt")), 501);
+        r.checkInvariants();
+    }
+
+    // A hostile file keeps its books inside a collection: removing it takes them along, and
+    // what the update adds goes to the document element instead.
+    void booksInsideACollection()
+    {
+        Reader r;
+        const QString dbFile = makeVolume(r.root, Volume::Internal, noBooks(),
+                                          {{bookFile(QStringLiteral("a.txt")), "x"}});
+        QVERIFY(writeFile(dbFile, "<?xml version=\"1.0\"?>\n<xdbLite nextID=\"5\"><xs1:playlist "
+                                  "id=\"1\"><xs1:text path=\"a.txt\" id=\"2\"/></xs1:playlist>"
+                                  "</xdbLite>\n"));
+        QVERIFY(r.load(dbFile));
+        CaptureReport report;
+        QVERIFY(r.update(report));
+        QCOMPARE(r.bookPaths(), QStringList({bookFile(QStringLiteral("a.txt"))}));
+        QCOMPARE(QString::fromUtf8(r.elements("xs1:text").front().parent().name()),
+                 QStringLiteral("xdbLite"));
+        r.checkInvariants();
+    }
+
     void stopsWhenNothingIsLeftOrCancelled()
     {
         {
