@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   qt6-qpa-plugins qt6-translations-l10n libgl-dev zlib1g-dev libbenchmark-dev libpugixml-dev
   zip unzip python3 dbus-daemon fonts-dejavu-core dpkg-dev desktop-file-utils
-  xvfb xauth
+  xvfb xauth epubcheck
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "app/Translations.h"
 #include "app/quirebay.h"
 #include "bookinfo/InfoCommand.h"
+#include "convert/EpubCommand.h"
 #include "convert/Viewer.h"
 #include "dialogs/LogWidget.h"
 #include "dialogs/QtQuestions.h"
@@ -9,6 +10,7 @@
 #include "platform/CommandLine.h"
 #include "platform/Volumes.h"
 #include "readerdb/Demo.h"
+#include "settings/Settings.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -28,12 +30,13 @@ void setIdentity()
 
 int main(int argc, char** argv)
 {
-    // Help, version, usage errors and --info need no display: decide before any window system.
+    // Help, version, usage errors, --info and --convert need no display: decide before any
+    // window system.
     QStringList rawArguments;
     for (int i = 0; i < argc; ++i)
         rawArguments.append(QString::fromLocal8Bit(argv[i]));
     const CommandLineResult parsed = parseCommandLine(rawArguments);
-    if (parsed.action != CommandLineResult::Run || parsed.options.info) {
+    if (parsed.action != CommandLineResult::Run || parsed.options.info || parsed.options.convert) {
         QCoreApplication app(argc, argv);
         setIdentity();
         CommandLineOptions options;
@@ -42,6 +45,10 @@ int main(int argc, char** argv)
             return code;
         QTextStream out(stdout);
         QTextStream err(stderr);
+        if (options.convert) {
+            settings().load();
+            return runConvert(options.files.at(0), options.files.at(1), settings(), out, err);
+        }
         return runInfo(options.files, out, err);
     }
 

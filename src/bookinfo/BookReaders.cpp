@@ -154,25 +154,40 @@ bool epubFromZip(UnZip& zip, const QString& fileName, BookInfo& info)
 
 } // namespace
 
-bool readFb2Data(const QByteArray& data, const QString& fileName, BookInfo& info)
+bool fb2DocumentOf(const QByteArray& data, QByteArray* document)
 {
-    if (!startsWithLocalHeader(data))
-        return parseFb2(data, fileName, info);
+    if (!startsWithLocalHeader(data)) {
+        *document = data;
+        return true;
+    }
     UnZip zip;
     if (zip.openData(data) != UnZip::Ok)
         return false;
+    return firstEntry(zip, document);
+}
+
+bool loadFb2Document(const QString& path, QByteArray* document)
+{
+    QByteArray data;
+    if (!readCapped(path, kMaxBookFileBytes, &data))
+        return false;
+    return fb2DocumentOf(data, document);
+}
+
+bool readFb2Data(const QByteArray& data, const QString& fileName, BookInfo& info)
+{
     QByteArray document;
-    if (!firstEntry(zip, &document))
+    if (!fb2DocumentOf(data, &document))
         return false;
     return parseFb2(document, fileName, info);
 }
 
 bool readFb2Info(const QString& path, BookInfo& info)
 {
-    QByteArray data;
-    if (!readCapped(path, kMaxBookFileBytes, &data))
+    QByteArray document;
+    if (!loadFb2Document(path, &document))
         return false;
-    return readFb2Data(data, path, info);
+    return parseFb2(document, path, info);
 }
 
 bool readLrfData(const QByteArray& data, const QString& fileName, BookInfo& info)

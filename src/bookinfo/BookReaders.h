@@ -21,6 +21,11 @@ inline constexpr qint64 kMaxEpubXmlBytes = qint64(16) * 1024 * 1024;
 inline constexpr quint32 kMaxLrfCompressedBytes = 10240;
 inline constexpr quint32 kMaxLrfInfoBytes = 102400;
 
+// The XML of an FB2 book: the file's own bytes, or the first entry of a zipped book whatever its
+// name. False when the file cannot be read, is over the caps above, or the archive yields nothing.
+bool loadFb2Document(const QString& path, QByteArray* document);
+bool fb2DocumentOf(const QByteArray& data, QByteArray* document);
+
 // Each reader sets info.author and info.title on success and leaves info alone on failure.
 bool readFb2Info(const QString& path, BookInfo& info);
 bool readLrfInfo(const QString& path, BookInfo& info);

@@ -54,7 +54,15 @@ CommandLineResult parseCommandLine(const QStringList& arguments)
                                      "\\r and \\\\. Exit status 1 when a file could not be "
                                      "read."));
     parser.addOption(info);
-    parser.addPositionalArgument(QStringLiteral("FILE"), tr("Book files for --info."),
+    const QCommandLineOption convert(
+        QStringLiteral("convert"),
+        tr("Convert the FB2 book IN (plain or zipped) into the EPUB book OUT and exit, printing "
+           "the conversion's log. OUT must not exist yet. Exit status 1 when the book could not "
+           "be converted; nothing is left at OUT then. The working files go to a private folder "
+           "inside the configured EPUB temporary directory."));
+    parser.addOption(convert);
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 tr("Book files for --info; IN and OUT for --convert."),
                                  QStringLiteral("[FILE...]"));
 
     const QString program = QFileInfo(arguments.value(0, QStringLiteral("quirebay"))).fileName();
@@ -90,12 +98,21 @@ CommandLineResult parseCommandLine(const QStringList& arguments)
     }
     options.demo = parser.isSet(demo);
     options.info = parser.isSet(info);
+    options.convert = parser.isSet(convert);
     options.files = parser.positionalArguments();
-    if (!options.files.isEmpty() && !options.info) {
+    if (options.convert && (options.info || options.files.size() != 2)) {
         result.action = CommandLineResult::Error;
         result.text = program + QStringLiteral(": ") +
-                      tr("FILE arguments are only taken with --info (first one: \"%1\").")
-                          .arg(options.files.first());
+                      (options.info ? tr("--convert and --info cannot be combined.")
+                                    : tr("--convert takes two files, IN and OUT."));
+        return result;
+    }
+    if (!options.files.isEmpty() && !options.info && !options.convert) {
+        result.action = CommandLineResult::Error;
+        result.text =
+            program + QStringLiteral(": ") +
+            tr("FILE arguments are only taken with --info or --convert (first one: \"%1\").")
+                .arg(options.files.first());
         return result;
     }
     return result;

@@ -7,7 +7,8 @@ struct CommandLineOptions {
     QStringList volumes; // canonical directories given with --volume, in order
     bool demo = false;
     bool info = false;
-    QStringList files; // FILE arguments of --info
+    bool convert = false;
+    QStringList files; // FILE arguments of --info; IN and OUT of --convert
 };
 
 struct CommandLineResult {
