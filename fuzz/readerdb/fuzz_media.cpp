@@ -1,6 +1,9 @@
-// Loads arbitrary bytes as media.xml and as cache.xml, then uses what a load leaves behind.
+// Loads arbitrary bytes as media.xml and as cache.xml, then uses what a load leaves behind,
+// the collection update included.
 
+#include "common/Report.h"
 #include "readerdb/Media.h"
+#include "settings/Settings.h"
 
 #include <QByteArray>
 
@@ -9,6 +12,15 @@
 
 namespace
 {
+
+class SilentReport : public Report
+{
+public:
+    void write(const QString&, const QString&) override {}
+    void pump() override {}
+    bool cancelRequested() const override { return false; }
+    void finish(bool) override {}
+};
 
 void exercise(Media& media, BookCache& cache)
 {
@@ -23,6 +35,16 @@ void exercise(Media& media, BookCache& cache)
     media.findTextId(QStringLiteral("\x01 no such book"));
     media.devicePath(media.root + QStringLiteral("/database/media/books/a.lrf"));
     // The handles must point into the document.
+    if (media.firstText && media.firstText.root() != media.doc->root())
+        __builtin_trap();
+    if (!media.records || media.records.root() != media.doc->root())
+        __builtin_trap();
+    media.serialized();
+    // The update's removals on whatever the file nests where: the volume is not there, so
+    // every image and book goes.
+    SilentReport report;
+    const Settings settings;
+    media.updateCollections(report, settings);
     if (media.firstText && media.firstText.root() != media.doc->root())
         __builtin_trap();
     if (!media.records || media.records.root() != media.doc->root())
