@@ -14,7 +14,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 namespace
 {
@@ -41,15 +40,19 @@ struct Place {
     }
 };
 
-std::unique_ptr<QCoreApplication> app;
 Place* place = nullptr;
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     QLoggingCategory::setFilterRules(QStringLiteral("quirebay.*=false"));
-    app = std::make_unique<QCoreApplication>(*argc, *argv);
+    // Both live until the process ends: destroying them from an exit handler, after the
+    // fuzzer's own teardown, crashes.
+    static int argc = 1;
+    static char name[] = "fuzz_convert";
+    static char* argv[] = {name, nullptr};
+    new QCoreApplication(argc, argv);
     place = new Place;
     return 0;
 }
