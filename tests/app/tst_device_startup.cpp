@@ -8,6 +8,7 @@
 #include "support/ScriptedQuestions.h"
 #include "support/TestMain.h"
 #include "support/dbus/PrivateBus.h"
+#include "support/dbus/SilentBus.h"
 #include "support/dbus/UDisksStandIn.h"
 
 #include <QAction>
@@ -171,25 +172,38 @@ private Q_SLOTS:
 
     void umount_data()
     {
-        QTest::addColumn<QString>("failing"); // "Unmount" refused, "unlisted": no mount point
-        QTest::addColumn<bool>("released");
-        QTest::newRow("ejected") << "" << true;
-        QTest::newRow("unmount refused") << "Unmount" << false;
-        QTest::newRow("directory that is no mount point") << "unlisted" << false;
+        // "Unmount" refused as busy, "unlisted": no mount point, "fixed": on a fixed disk,
+        // "silent": the system bus takes the connection and says nothing.
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QString>("reason"); // the line added to the failure's text
+        QTest::newRow("ejected") << ""
+                                 << "";
+        QTest::newRow("unmount refused") << "Unmount"
+                                         << "The volume is busy: a program still uses files on it.";
+        QTest::newRow("directory that is no mount point")
+            << "unlisted"
+            << "The disk service knows no volume mounted there.";
+        QTest::newRow("fixed disk") << "fixed"
+                                    << "It is on a fixed disk; fixed disks are never ejected.";
+        QTest::newRow("silent system bus") << "silent"
+                                           << "The system did not answer in time.";
     }
 
     void umount()
     {
         QFETCH(QString, failing);
-        QFETCH(bool, released);
+        QFETCH(QString, reason);
+        const bool released = failing.isEmpty();
 
         const QString root = volume(QStringLiteral("READER"), Volume::Card);
+        QVERIFY(QDir(root).mkpath(QStringLiteral("books/deep")));
         const QString block = UDisksStandIn::blockPath(QStringLiteral("sdc1"));
         const QString drive = UDisksStandIn::drivePath(QStringLiteral("reader"));
+        const bool fixed = failing == QLatin1String("fixed");
         udisks.reset(
             {{block, failing == QLatin1String("unlisted") ? QStringList{} : QStringList{root},
               drive}},
-            {{drive, true, true}});
+            {{drive, !fixed, !fixed, !fixed, !fixed}});
         if (failing == QLatin1String("Unmount"))
             udisks.failOn(block, failing,
                           QStringLiteral("org.freedesktop.UDisks2.Error.DeviceBusy"));
@@ -203,17 +217,22 @@ private Q_SLOTS:
         QCOMPARE(window->umountAction->text(), QStringLiteral("U&mount SD card"));
         QPointer<Media> media = left->media;
         QVERIFY(media);
+        QVERIFY(left->cd(root + "/books/deep"));
         asked->asked.clear();
 
+        SilentBus silent;
+        const QByteArray realBus = qgetenv("DBUS_SYSTEM_BUS_ADDRESS");
+        if (failing == QLatin1String("silent"))
+            qputenv("DBUS_SYSTEM_BUS_ADDRESS", silent.address().toUtf8());
         window->umountAction->trigger();
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", realBus);
 
-        // Whatever the outcome, the panel has left the reader for the home directory.
-        QCOMPARE(left->currentDir(), canonical(home.path()));
         QCOMPARE(asked->asked.size(), 1);
         const Questions::Message& box = asked->asked.constFirst();
         QVERIFY(!box.parent);
         QCOMPARE(box.buttons, int(Questions::Ok));
         if (released) {
+            QCOMPARE(left->currentDir(), canonical(home.path()));
             QCOMPARE(box.title, QStringLiteral("umount complete"));
             QCOMPARE(box.text, QStringLiteral("eBook on %1 successfully unmounted.").arg(root));
             QCOMPARE(udisks.calls(), (QStringList{"GetManagedObjects /org/freedesktop/UDisks2",
@@ -230,12 +249,16 @@ private Q_SLOTS:
             QVERIFY(left->cd(tmp->path()));
         } else {
             QCOMPARE(box.title, QStringLiteral("umount failure"));
-            QCOMPARE(box.text, QStringLiteral("Can't umnount eBook on %1").arg(root));
+            QCOMPARE(box.text, QStringLiteral("Can't umnount eBook on %1\n%2").arg(root, reason));
             QVERIFY(!udisks.calls().contains("Eject " + drive));
             QVERIFY(media);
             QCOMPARE(left->rootPath, root);
             QCOMPARE(left->mode, int(FPanel::SD));
             QVERIFY(window->umountAction->isEnabled());
+            // The panel is back where it was and moves as before, within the reader only.
+            QCOMPARE(left->currentDir(), root + "/books/deep");
+            QTest::keyClick(left, Qt::Key_Backspace);
+            QCOMPARE(left->currentDir(), root + "/books");
             QVERIFY(!left->cd(tmp->path()));
         }
     }

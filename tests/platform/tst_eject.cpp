@@ -1,13 +1,19 @@
+#include "platform/BusProbe.h"
 #include "platform/Eject.h"
 #include "support/TestMain.h"
 #include "support/dbus/PrivateBus.h"
+#include "support/dbus/SilentBus.h"
 #include "support/dbus/UDisksStandIn.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+
+Q_DECLARE_METATYPE(EjectFailure)
 
 // The eject path against a stand-in UDisks2 on a private system bus.
 class EjectTest : public QObject
@@ -19,6 +25,20 @@ class EjectTest : public QObject
 
     QString volume() const { return volumes.filePath(QStringLiteral("READER")); }
 
+    // The reader's volume on drive, beside the machine's own disk.
+    void offer(const UDisksStandIn::Block& reader, const UDisksStandIn::Drive& drive)
+    {
+        const QString system = UDisksStandIn::drivePath(QStringLiteral("system"));
+        UDisksStandIn::Drive fixed{system, false, false, false, false};
+        udisks.reset({{UDisksStandIn::blockPath(QStringLiteral("sda1")),
+                       {QStringLiteral("/")},
+                       system,
+                       true},
+                      {UDisksStandIn::blockPath(QStringLiteral("sda")), {}, QStringLiteral("/")},
+                      reader},
+                     {fixed, drive});
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -28,9 +48,10 @@ private Q_SLOTS:
         QVERIFY(QFile::link(volume(), volumes.filePath(QStringLiteral("link"))));
 
         // Before the service has started, the bus knows no UDisks2.
-        QString reason;
-        QVERIFY(!ejectDrive(volume(), &reason));
-        QVERIFY2(reason.contains(QLatin1String("UDisks2 is not available")), qPrintable(reason));
+        const EjectResult before = ejectDrive(volume());
+        QCOMPARE(before.failure, EjectFailure::NoService);
+        QVERIFY2(before.detail.contains(QLatin1String("UDisks2 is not available")),
+                 qPrintable(before.detail));
 
         QString error;
         QVERIFY2(udisks.start(bus.address(), &error), qPrintable(error));
@@ -38,74 +59,87 @@ private Q_SLOTS:
 
     void eject_data()
     {
-        QTest::addColumn<QString>("root"); // relative to the volumes directory
-        QTest::addColumn<bool>("ejectable");
-        QTest::addColumn<bool>("canPowerOff");
-        QTest::addColumn<QString>("drive");       // drive name, "" for a block without drive
-        QTest::addColumn<QStringList>("failing"); // "Method" calls answered with an error
-        QTest::addColumn<bool>("released");
+        QTest::addColumn<QString>("root");        // relative to the volumes directory
+        QTest::addColumn<QString>("drive");       // what the drive is: ejectable, poweroff,
+                                                  // removable, media; "" for a block without drive
+        QTest::addColumn<bool>("system");         // the block's system hint
+        QTest::addColumn<QStringList>("failing"); // "Method=Error" answers, "Method=" none
+        QTest::addColumn<EjectFailure>("failure");
         QTest::addColumn<QStringList>("calls"); // after GetManagedObjects; s = sdb1, d = drive
-        QTest::addColumn<QString>("reason");    // part of the reason of a failure
 
+        const QString usb = QStringLiteral("ejectable poweroff removable media");
+        const QString busy = QStringLiteral("Unmount=org.freedesktop.UDisks2.Error.DeviceBusy");
         const QStringList none;
-        QTest::newRow("ejected") << "READER" << true << true << "reader" << none << true
-                                 << QStringList{"Unmount s", "Eject d"} << "";
+        const EjectFailure ok = EjectFailure::None;
+        QTest::newRow("ejected") << "READER" << usb << false << none << ok
+                                 << QStringList{"Unmount s", "Eject d"};
         QTest::newRow("root with trailing slash")
-            << "READER/" << true << true << "reader" << none << true
-            << QStringList{"Unmount s", "Eject d"} << "";
-        QTest::newRow("root through a link") << "link" << true << false << "reader" << none << true
-                                             << QStringList{"Unmount s", "Eject d"} << "";
-        QTest::newRow("not ejectable: power off")
-            << "READER" << false << true << "reader" << none << true
-            << QStringList{"Unmount s", "PowerOff d"} << "";
+            << "READER/" << usb << false << none << ok << QStringList{"Unmount s", "Eject d"};
+        QTest::newRow("root through a link")
+            << "link" << usb << false << none << ok << QStringList{"Unmount s", "Eject d"};
+        QTest::newRow("not ejectable: power off") << "READER"
+                                                  << "poweroff removable" << false << none << ok
+                                                  << QStringList{"Unmount s", "PowerOff d"};
         QTest::newRow("eject refused: power off")
-            << "READER" << true << true << "reader" << QStringList{"Eject"} << true
-            << QStringList{"Unmount s", "Eject d", "PowerOff d"} << "";
+            << "READER" << usb << false
+            << QStringList{"Eject=org.freedesktop.UDisks2.Error.DeviceBusy"} << ok
+            << QStringList{"Unmount s", "Eject d", "PowerOff d"};
         QTest::newRow("drive cannot be released: still unmounted")
-            << "READER" << true << false << "reader" << QStringList{"Eject"} << true
-            << QStringList{"Unmount s", "Eject d"} << "";
-        QTest::newRow("no drive") << "READER" << true << true << "" << none << true
-                                  << QStringList{"Unmount s"} << "";
-        QTest::newRow("unmount refused")
-            << "READER" << true << true << "reader" << QStringList{"Unmount"} << false
-            << QStringList{"Unmount s"} << "org.freedesktop.UDisks2.Error.DeviceBusy";
+            << "READER"
+            << "ejectable removable" << false
+            << QStringList{"Eject=org.freedesktop.UDisks2.Error.Failed"} << ok
+            << QStringList{"Unmount s", "Eject d"};
+        QTest::newRow("removable media only")
+            << "READER"
+            << "media" << false << none << ok << QStringList{"Unmount s"};
+        QTest::newRow("no drive") << "READER"
+                                  << "" << false << none << ok << QStringList{"Unmount s"};
+        QTest::newRow("fixed disk")
+            << "READER"
+            << "poweroff" << false << none << EjectFailure::FixedDisk << QStringList{};
+        QTest::newRow("system device on a removable drive")
+            << "READER" << usb << true << none << EjectFailure::FixedDisk << QStringList{};
+        QTest::newRow("system device without drive")
+            << "READER"
+            << "" << true << none << EjectFailure::FixedDisk << QStringList{};
+        QTest::newRow("unmount: busy") << "READER" << usb << false << QStringList{busy}
+                                       << EjectFailure::Busy << QStringList{"Unmount s"};
+        QTest::newRow("unmount: not authorised")
+            << "READER" << usb << false
+            << QStringList{"Unmount=org.freedesktop.UDisks2.Error.NotAuthorizedCanObtain"}
+            << EjectFailure::Refused << QStringList{"Unmount s"};
+        QTest::newRow("unmount: no answer") << "READER" << usb << false << QStringList{"Unmount="}
+                                            << EjectFailure::TimedOut << QStringList{"Unmount s"};
         QTest::newRow("directory that is no mount point")
-            << "plain dir" << true << true << "reader" << none << false << QStringList{}
-            << "is not the mount point";
+            << "plain dir" << usb << false << none << EjectFailure::NotMounted << QStringList{};
     }
 
     void eject()
     {
         QFETCH(QString, root);
-        QFETCH(bool, ejectable);
-        QFETCH(bool, canPowerOff);
         QFETCH(QString, drive);
+        QFETCH(bool, system);
         QFETCH(QStringList, failing);
-        QFETCH(bool, released);
+        QFETCH(EjectFailure, failure);
         QFETCH(QStringList, calls);
-        QFETCH(QString, reason);
 
         const QString sdb1 = UDisksStandIn::blockPath(QStringLiteral("sdb1"));
         const QString drivePath =
-            drive.isEmpty() ? QStringLiteral("/") : UDisksStandIn::drivePath(drive);
-        udisks.reset(
-            {
-                {UDisksStandIn::blockPath(QStringLiteral("sda1")),
-                 {QStringLiteral("/")},
-                 UDisksStandIn::drivePath(QStringLiteral("system"))},
-                {UDisksStandIn::blockPath(QStringLiteral("sda")), {}, QStringLiteral("/")},
-                {sdb1, {volume()}, drivePath},
-            },
-            {
-                {UDisksStandIn::drivePath(QStringLiteral("system")), false, false},
-                {UDisksStandIn::drivePath(QStringLiteral("reader")), ejectable, canPowerOff},
-            });
-        for (const QString& method : failing)
+            drive.isEmpty() ? QStringLiteral("/") : UDisksStandIn::drivePath(QStringLiteral("r"));
+        const QStringList is = drive.split(QLatin1Char(' '));
+        offer({sdb1, {volume()}, drivePath, system},
+              {UDisksStandIn::drivePath(QStringLiteral("r")), is.contains("ejectable"),
+               is.contains("poweroff"), is.contains("removable"), is.contains("media")});
+        for (const QString& f : failing) {
+            const QString method = f.section(QLatin1Char('='), 0, 0);
             udisks.failOn(method == QLatin1String("Unmount") ? sdb1 : drivePath, method,
-                          QStringLiteral("org.freedesktop.UDisks2.Error.DeviceBusy"));
+                          f.section(QLatin1Char('='), 1));
+        }
 
-        QString why;
-        QCOMPARE(ejectDrive(volumes.filePath(root), &why), released);
+        EjectLimits limits;
+        limits.unmountMs = 300;
+        const EjectResult result = ejectDrive(volumes.filePath(root), limits);
+        QCOMPARE(result.failure, failure);
         QStringList expected{QStringLiteral("GetManagedObjects /org/freedesktop/UDisks2")};
         for (QString call : calls) {
             if (call.endsWith(QLatin1String(" s")))
@@ -115,14 +149,70 @@ private Q_SLOTS:
             expected.append(call);
         }
         QCOMPARE(udisks.calls(), expected);
-        QCOMPARE(udisks.mountPointsOf(sdb1).isEmpty(), released);
-        if (!released)
-            QVERIFY2(why.contains(reason), qPrintable(why));
+        QCOMPARE(udisks.mountPointsOf(sdb1).isEmpty(), result.ok());
+        if (!result.ok())
+            QVERIFY(!result.detail.isEmpty());
+    }
+
+    // A bus that takes the connection and then says nothing costs the time limit, not the
+    // window: its events go on meanwhile, and later calls on the real bus still work.
+    void silentBus()
+    {
+        SilentBus silent;
+        QVERIFY(!silent.address().isEmpty());
+        const QByteArray real = qgetenv("DBUS_SYSTEM_BUS_ADDRESS");
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", silent.address().toUtf8());
+
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+        timer.start(20);
+        EjectLimits limits;
+        limits.connectMs = 600;
+        QElapsedTimer clock;
+        clock.start();
+        const EjectResult result = ejectDrive(volume(), limits);
+        const qint64 took = clock.elapsed();
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", real);
+
+        QCOMPARE(result.failure, EjectFailure::TimedOut);
+        QVERIFY2(took < 60000, qPrintable(QString::number(took)));
+        QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+
+        const QString sdb1 = UDisksStandIn::blockPath(QStringLiteral("sdb1"));
+        offer({sdb1, {volume()}, QStringLiteral("/")},
+              {UDisksStandIn::drivePath(QStringLiteral("r"))});
+        QCOMPARE(ejectDrive(volume()).failure, EjectFailure::None);
+    }
+
+    void unreachableBus_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("no socket") << "unix:path=" + volumes.filePath("no-such-socket");
+        QTest::newRow("not a socket") << "unix:path=" + volume();
+        QTest::newRow("nothing usable") << "";
+    }
+
+    void unreachableBus()
+    {
+        QFETCH(QString, address);
+        const EjectResult result = ejectDrive(address, volume(), {});
+        QCOMPARE(result.failure, EjectFailure::NoBus);
+    }
+
+    // The next address of a list is tried when one has no bus.
+    void addressList()
+    {
+        const BusProbe probe =
+            probeBus("unix:path=" + volumes.filePath("no-such-socket") + ";" + bus.address(), 5000);
+        QCOMPARE(probe.outcome, BusProbe::Answers);
+        QCOMPARE(probe.address, bus.address());
     }
 
     // The calls go to the system bus that DBUS_SYSTEM_BUS_ADDRESS names.
     void usesSystemBus()
     {
+        QCOMPARE(systemBusAddress(), bus.address());
         QCOMPARE(QDBusConnection::systemBus().isConnected(), true);
         QVERIFY(QDBusConnection::systemBus().interface()->isServiceRegistered(
             QStringLiteral("org.freedesktop.UDisks2")));

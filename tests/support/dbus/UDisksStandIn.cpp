@@ -42,6 +42,8 @@ public:
         if (!known)
             return false;
         const auto failure = owner.failures.constFind(call);
+        if (failure != owner.failures.cend() && failure.value().isEmpty())
+            return true; // left unanswered
         if (failure != owner.failures.cend())
             return connection.send(message.createErrorReply(
                 failure.value(), QStringLiteral("refused by the stand-in: ") + call));
@@ -63,7 +65,8 @@ private:
             Interfaces interfaces;
             interfaces.insert(
                 QStringLiteral("org.freedesktop.UDisks2.Block"),
-                {{QStringLiteral("Drive"), QVariant::fromValue(QDBusObjectPath(block.drive))}});
+                {{QStringLiteral("Drive"), QVariant::fromValue(QDBusObjectPath(block.drive))},
+                 {QStringLiteral("HintSystem"), block.hintSystem}});
             QByteArrayList points;
             for (const QString& point : block.mountPoints)
                 points.append(QFile::encodeName(point) + '\0');
@@ -76,7 +79,8 @@ private:
             interfaces.insert(QStringLiteral("org.freedesktop.UDisks2.Drive"),
                               {{QStringLiteral("Ejectable"), drive.ejectable},
                                {QStringLiteral("CanPowerOff"), drive.canPowerOff},
-                               {QStringLiteral("Removable"), true}});
+                               {QStringLiteral("Removable"), drive.removable},
+                               {QStringLiteral("MediaRemovable"), drive.mediaRemovable}});
             objects.insert(QDBusObjectPath(drive.path), interfaces);
         }
         return objects;

@@ -22,11 +22,15 @@ public:
         QString path;            // object path
         QStringList mountPoints; // file-system paths; empty for a block without file system
         QString drive;           // object path of its drive, "/" for none
+        bool hintSystem = false; // a system device, as the fixed disks of the machine are
     };
     struct Drive {
         QString path;
         bool ejectable = true;
         bool canPowerOff = true;
+        // A drive of which none of these holds is a fixed disk.
+        bool removable = true;
+        bool mediaRemovable = true;
     };
 
     UDisksStandIn();
@@ -40,7 +44,7 @@ public:
     // The objects offered; replaces what was there and forgets the failures and calls.
     void reset(const QList<Block>& blocks, const QList<Drive>& drives);
     // The call method ("Unmount", "Eject", "PowerOff") on the object at path answers with the
-    // D-Bus error errorName.
+    // D-Bus error errorName; with an empty errorName it is never answered.
     void failOn(const QString& path, const QString& method, const QString& errorName);
     // Every call received, as "Method path" (GetManagedObjects included), in order.
     QStringList calls() const;
