@@ -1,3 +1,4 @@
+#include "app/quirebay.h"
 #include "fileops/OrderFiles.h"
 #include "fileops/PanelListing.h"
 #include "panel/FPanel.h"
@@ -6,12 +7,16 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
+
+#include <dirent.h>
 
 namespace
 {
@@ -53,6 +58,47 @@ BigDirectory& bigDirectory()
     return d;
 }
 
+// Directories of the sizes the window benchmarks compare, made once.
+BigDirectory& directoryOf(int files)
+{
+    if (files == 20000)
+        return bigDirectory();
+    static std::map<int, std::unique_ptr<BigDirectory>> made;
+    auto& d = made[files];
+    if (!d)
+        d = std::make_unique<BigDirectory>(files);
+    return *d;
+}
+
+// The main window, shown, with its right panel on a directory of `files` books and the focus.
+class ShownWindow
+{
+public:
+    explicit ShownWindow(int files)
+    {
+        window.resize(1000, 700);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        if (!window.lFPanel->cd(QDir::tempPath()) || !window.rFPanel->cd(directoryOf(files).path()))
+            std::abort();
+        window.rFPanel->setFocus();
+        settle();
+        if (!window.rFPanel->hasFocus())
+            std::abort();
+    }
+    // Layout, painting and whatever else the events of the last command asked for.
+    static void settle() { QCoreApplication::processEvents(); }
+
+    quirebay window;
+};
+
+void press(QWidget* target, int key)
+{
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &down);
+    ShownWindow::settle();
+}
+
 // The whole F2 path on a real panel: read the directory and the order file, arrange, fill and
 // paint the list.
 void BM_RefreshPanel(benchmark::State& state)
@@ -71,13 +117,59 @@ void BM_RefreshPanel(benchmark::State& state)
 }
 BENCHMARK(BM_RefreshPanel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// F2 in the shown window: the listing, then the layout and painting it causes.
+void BM_RefreshShown(benchmark::State& state)
+{
+    ShownWindow shown(int(state.range(0)));
+    FPanel* panel = shown.window.rFPanel;
+    for (auto _ : state) {
+        press(panel, Qt::Key_F2);
+        benchmark::DoNotOptimize(panel->count());
+    }
+}
+BENCHMARK(BM_RefreshShown)->Arg(20)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// One cursor step in the shown window, with the information frame following it. The same
+// in a 20-entry and a 20,000-entry directory.
+void BM_CursorStep(benchmark::State& state)
+{
+    ShownWindow shown(int(state.range(0)));
+    FPanel* panel = shown.window.rFPanel;
+    panel->setCurrentRow(panel->count() / 2);
+    int key = Qt::Key_Down;
+    for (auto _ : state) {
+        press(panel, key);
+        key = key == Qt::Key_Down ? Qt::Key_Up : Qt::Key_Down;
+    }
+}
+BENCHMARK(BM_CursorStep)->Arg(20)->Arg(20000)->Unit(benchmark::kMicrosecond);
+
+// The focus going from one panel to the other and back (Tab), both showing the directory.
+void BM_FocusSwitch(benchmark::State& state)
+{
+    ShownWindow shown(int(state.range(0)));
+    FPanel* left = shown.window.lFPanel;
+    FPanel* right = shown.window.rFPanel;
+    if (!left->cd(right->currentDir()))
+        std::abort();
+    for (auto _ : state) {
+        left->setFocus(Qt::TabFocusReason);
+        ShownWindow::settle();
+        right->setFocus(Qt::TabFocusReason);
+        ShownWindow::settle();
+    }
+    if (!right->hasFocus())
+        std::abort();
+}
+BENCHMARK(BM_FocusSwitch)->Arg(20)->Arg(20000)->Unit(benchmark::kMicrosecond);
+
 // The arrangement alone, over a listing already read.
 void BM_ArrangeListing(benchmark::State& state)
 {
     BigDirectory& d = bigDirectory();
     const Listing entries = readListing(d.path());
     const QStringList lines = readOrderLines(d.path());
-    const auto hide = wildcardList(settings().hide_files, Qt::CaseInsensitive);
+    const WildcardSet hide(settings().hide_files, Qt::CaseInsensitive);
     for (auto _ : state) {
         ListingBlocks b = arrangeListing(entries, lines, hide, false);
         benchmark::DoNotOptimize(b.ordered.size());
@@ -95,6 +187,24 @@ void BM_ReadListing(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ReadListing)->Unit(benchmark::kMillisecond);
+
+// What "ls -f" does: the names alone, unsorted, nothing asked of each entry. The floor that a
+// refresh is measured against.
+void BM_ReadNamesOnly(benchmark::State& state)
+{
+    const QByteArray path = QFile::encodeName(bigDirectory().path());
+    for (auto _ : state) {
+        DIR* dir = ::opendir(path.constData());
+        if (!dir)
+            std::abort();
+        size_t names = 0;
+        while (const dirent* e = ::readdir(dir))
+            names += e->d_name[0] != 0;
+        ::closedir(dir);
+        benchmark::DoNotOptimize(names);
+    }
+}
+BENCHMARK(BM_ReadNamesOnly)->Unit(benchmark::kMillisecond);
 
 // The same entries through QDir's own sorted listing, for comparison.
 void BM_QDirEntryInfoList(benchmark::State& state)
@@ -115,6 +225,9 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The window loads its settings: never the user's own.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

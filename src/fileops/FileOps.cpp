@@ -80,7 +80,7 @@ void splitListing(const QString& dir, QStringList& files, QStringList& dirs)
     for (const ListingEntry& e : readListing(dir)) {
         if (isDotEntry(e.name))
             continue;
-        if (e.isDir && !e.info.isSymLink())
+        if (e.isDir && !e.isSymLink)
             dirs.append(e.name);
         else
             files.append(e.name);

@@ -2,23 +2,20 @@
 
 #include "fileops/OrderFiles.h"
 
-#include <QDirIterator>
+#include <QFile>
 #include <QHash>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace
 {
-bool isHidden(const QString& name, const QList<QRegularExpression>& patterns)
-{
-    for (const QRegularExpression& re : patterns) {
-        if (re.match(name).hasMatch())
-            return true;
-    }
-    return false;
-}
-
 bool isIgnoredOrderLine(const QString& line)
 {
     // The parent entry stays where the listing puts it, like the index files.
@@ -28,18 +25,44 @@ bool isIgnoredOrderLine(const QString& line)
 }
 } // namespace
 
-Listing readListing(const QString& dir)
+Listing readListing(const QString& dir, QString* error)
 {
     // The same entries and order as QDir::entryInfoList(Dirs | Files | Drives | Hidden | System,
-    // Name | DirsFirst), at half its cost on large directories: each entry is asked whether it
-    // is a directory once, not in every comparison.
+    // Name | DirsFirst), at a fraction of its cost on large directories: the kind of most
+    // entries comes with the name, and only links and file systems that keep no kinds are
+    // asked.
     Listing entries;
-    QDirIterator it(dir, QDir::Dirs | QDir::Files | QDir::Drives | QDir::Hidden | QDir::System);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo fi = it.fileInfo();
-        entries.append({fi, it.fileName(), fi.isDir()});
+    DIR* handle = ::opendir(QFile::encodeName(dir).constData());
+    if (!handle) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        entries.append({QStringLiteral(".."), true, false});
+        return entries;
     }
+    const int fd = ::dirfd(handle);
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(handle);
+        if (!e) {
+            if (errno != 0 && error)
+                *error = QString::fromLocal8Bit(std::strerror(errno));
+            break;
+        }
+        ListingEntry entry{QFile::decodeName(e->d_name), e->d_type == DT_DIR, e->d_type == DT_LNK};
+        if (e->d_type == DT_UNKNOWN) {
+            struct stat st;
+            if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                entry.isSymLink = S_ISLNK(st.st_mode);
+                entry.isDir = S_ISDIR(st.st_mode);
+            }
+        }
+        if (entry.isSymLink) {
+            struct stat st;
+            entry.isDir = ::fstatat(fd, e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        }
+        entries.append(std::move(entry));
+    }
+    ::closedir(handle);
     std::sort(entries.begin(), entries.end(), [](const ListingEntry& a, const ListingEntry& b) {
         if (a.isDir != b.isDir)
             return a.isDir;
@@ -49,7 +72,7 @@ Listing readListing(const QString& dir)
 }
 
 ListingBlocks arrangeListing(const Listing& entries, const QStringList& orderLines,
-                             const QList<QRegularExpression>& hidePatterns, bool atFileSystemRoot)
+                             const WildcardSet& hidePatterns, bool atFileSystemRoot)
 {
     ListingBlocks blocks;
     const qsizetype count = entries.size();
@@ -99,7 +122,7 @@ ListingBlocks arrangeListing(const Listing& entries, const QStringList& orderLin
         } else {
             if (e.name == QLatin1String(orderFileName) || e.name == QLatin1String(nameFileName))
                 continue;
-            if (isHidden(e.name, hidePatterns))
+            if (hidePatterns.matches(e.name))
                 continue;
             blocks.files.append(i);
         }

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "common/FileAccess.h"
+#include "settings/Settings.h"
 
-#include <QFileInfo>
 #include <QList>
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -12,16 +11,17 @@
 
 // One entry of a directory as the panel reads it.
 struct ListingEntry {
-    QFileInfo info;
     QString name;
-    bool isDir = false;
+    bool isDir = false;     // a directory, or a link to one
+    bool isSymLink = false; // the entry itself is a symbolic link
 };
 using Listing = QList<ListingEntry>;
 
 // Every entry of dir, "." and ".." included: directories, files, hidden and system entries;
 // directories first, each group by name in case-sensitive character order. A directory that
-// cannot be read gives an empty listing.
-Listing readListing(const QString& dir);
+// cannot be read gives its parent entry alone, so that there is a way back, and the system's
+// reason in *error; a listing that breaks off keeps what was read.
+Listing readListing(const QString& dir, QString* error = nullptr);
 
 // The three blocks of a listing, as indices into it, each in display order.
 struct ListingBlocks {
@@ -35,7 +35,7 @@ struct ListingBlocks {
 // parent entry never moves into the ordered block, and it is left out altogether at the
 // file-system root.
 ListingBlocks arrangeListing(const Listing& entries, const QStringList& orderLines,
-                             const QList<QRegularExpression>& hidePatterns, bool atFileSystemRoot);
+                             const WildcardSet& hidePatterns, bool atFileSystemRoot);
 
 // dir + "/" + name without doubling the separator at the root.
 QString childPath(const QString& dir, const QString& name);

@@ -74,12 +74,13 @@ QStringList namesOf(const QList<SortEntry>& entries)
     return names;
 }
 
-QList<SortEntry> sortedEntries(const Listing& listing, PanelState& state, const Settings& settings)
+QList<SortEntry> sortedEntries(const QString& dir, const Listing& listing, PanelState& state,
+                               const Settings& settings)
 {
     QList<SortEntry> entries;
     for (const ListingEntry& e : listing) {
         if (!isDotEntry(e.name))
-            entries.append(makeSortEntry(e.info, state));
+            entries.append(makeSortEntry(QFileInfo(childPath(dir, e.name)), state));
     }
     sortEntries(entries, settings);
     return entries;
@@ -110,7 +111,8 @@ void sortTree(const QString& path, PanelState& state, const Settings& settings,
 
     writePlain(report, QStringLiteral("    %1\n").arg(path));
     const Listing listing = readListing(path);
-    writeOrder(path, namesOf(sortedEntries(listing, state, settings)), state, questions, parent);
+    writeOrder(path, namesOf(sortedEntries(path, listing, state, settings)), state, questions,
+               parent);
     if (report.cancelRequested())
         return;
     for (const ListingEntry& e : listing) {
@@ -211,7 +213,7 @@ bool sortDirectory(PanelState& state, bool byDatabase, const Settings& settings,
         byPath.reserve(listing.size());
         for (qsizetype i = 0; i < listing.size(); ++i) {
             if (!isDotEntry(listing.at(i).name))
-                byPath.insert(relativeToRoot(listing.at(i).info.absoluteFilePath(), state.rootPath),
+                byPath.insert(relativeToRoot(childPath(dir, listing.at(i).name), state.rootPath),
                               i);
         }
         QList<bool> taken(listing.size(), false);
@@ -227,7 +229,7 @@ bool sortDirectory(PanelState& state, bool byDatabase, const Settings& settings,
                 names.append(listing.at(i).name);
         }
     } else {
-        names = namesOf(sortedEntries(listing, state, settings));
+        names = namesOf(sortedEntries(dir, listing, state, settings));
     }
     writeOrder(dir, names, state, questions, parent);
     return true;

@@ -16,7 +16,9 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QToolTip>
@@ -50,16 +52,59 @@ FPanel::ViewerLauncher& viewerLauncher()
     static FPanel::ViewerLauncher launcher = noViewer;
     return launcher;
 }
+
+// The hide patterns, compiled once for each text of the setting.
+const WildcardSet& hidePatterns()
+{
+    static QString text;
+    static WildcardSet compiled;
+    static bool made = false;
+    const QString& now = settings().hide_files;
+    if (!made || now != text) {
+        compiled = WildcardSet(now, Qt::CaseInsensitive);
+        text = now;
+        made = true;
+    }
+    return compiled;
+}
 } // namespace
 
-FPanelItem::FPanelItem(const QFileInfo& info, QListWidget* parent)
-    : QListWidgetItem(info.fileName(), parent, Type), fileInfo(info)
+FPanelItem::FPanelItem(const QString& name, bool isDir)
+    : QListWidgetItem(nullptr, Type), isDir(isDir), name(name)
 {
 }
 
-FPanelItem::FPanelItem(const QFileInfo& info, const QString& name)
-    : QListWidgetItem(name, nullptr, Type), fileInfo(info)
+QFileInfo FPanelItem::fileInfo() const
 {
+    const auto* panel = static_cast<const FPanel*>(listWidget());
+    return QFileInfo(panel ? childPath(panel->currentPath, text()) : text());
+}
+
+QVariant FPanelItem::data(int role) const
+{
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return name;
+    case Qt::DecorationRole:
+        return isDir ? folderIcon() : fileIcon();
+    case Qt::ForegroundRole:
+    case Qt::BackgroundRole:
+        if (const auto* panel = static_cast<const FPanel*>(listWidget()))
+            return panel->entryBrush(*this, role);
+        break;
+    default:
+        break;
+    }
+    return QListWidgetItem::data(role);
+}
+
+void FPanelItem::setData(int role, const QVariant& value)
+{
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        name = value.toString();
+    // Stored there too, so that the list hears of the change.
+    QListWidgetItem::setData(role, value);
 }
 
 FPanel::FPanel(QWidget* parent) : QListWidget(parent)
@@ -68,6 +113,9 @@ FPanel::FPanel(QWidget* parent) : QListWidget(parent)
     setFocusPolicy(Qt::StrongFocus);
     setSelectionMode(QAbstractItemView::NoSelection);
     setSortingEnabled(false);
+    // Every row is one line with an icon: the layout of a huge directory then costs one item's
+    // measure, not one per row.
+    setUniformItemSizes(true);
     connect(this, &QListWidget::itemActivated, this, &FPanel::action);
     connect(this, &QListWidget::currentItemChanged, this, &FPanel::newCurent);
     connect(this, &QAbstractItemView::entered, this, &FPanel::entered);
@@ -126,11 +174,20 @@ void FPanel::attachWidgets(QLabel* caption, QComboBox* location, FPanel* other, 
     if (upButton)
         connect(upButton, &QPushButton::pressed, this, &FPanel::cdUp);
     if (locationCombo) {
+        // Tab goes between the panels only; a click gives the combo the keys.
+        locationCombo->setFocusPolicy(Qt::ClickFocus);
+        // The paths it collects would otherwise widen the window.
+        locationCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        locationCombo->setMinimumContentsLength(12);
+        locationCombo->installEventFilter(this);
+        if (locationCombo->lineEdit())
+            locationCombo->lineEdit()->installEventFilter(this);
         connect(locationCombo, &QComboBox::textActivated, this,
                 [this](const QString& text) { cd(text, false); });
         // Typing a directory into the combo moves the panel there at once.
-        connect(locationCombo, &QComboBox::editTextChanged, this,
-                [this](const QString& text) { cd(text, false); });
+        connect(locationCombo, &QComboBox::editTextChanged, this, &FPanel::followTypedLocation);
+        if (QLineEdit* edit = locationCombo->lineEdit())
+            connect(edit, &QLineEdit::returnPressed, this, &FPanel::goToTypedLocation);
     }
     if (nameEdit) {
         connect(nameEdit, &QLineEdit::textChanged, this, &FPanel::cname_changed);
@@ -161,25 +218,23 @@ void FPanel::fillLocationCombo()
 
 void FPanel::refresh()
 {
-    const Listing entries = readListing(panelDir->absolutePath());
+    listError.clear();
+    const Listing entries = readListing(panelDir->absolutePath(), &listError);
+    if (!listError.isEmpty())
+        qCDebug(lcPanel).noquote() << "listing" << currentPath << "failed:" << listError;
     clear();
+    ++fullPaints;
 
     const bool atRoot = panelDir->isRoot();
     const ListingBlocks blocks =
-        arrangeListing(entries, readOrderLines(currentPath, volume()),
-                       wildcardList(settings().hide_files, Qt::CaseInsensitive), atRoot);
+        arrangeListing(entries, readOrderLines(currentPath, volume()), hidePatterns(), atRoot);
 
-    // Items are filled and painted before insertion, so the model is told about each row once.
-    // Pruning the selection only drops names that are not listed, so the paint is already right.
     QSet<QString> listed;
     if (!selected.isEmpty())
         listed.reserve(blocks.directories.size() + blocks.ordered.size() + blocks.files.size());
     auto add = [&](qsizetype index) {
         const ListingEntry& e = entries.at(index);
-        auto* item = new FPanelItem(e.info, e.name);
-        item->setIcon(e.isDir ? folderIcon() : fileIcon());
-        paintWith(item, selected.contains(e.name), false, *fgColor, *bgColor, *selFgColor,
-                  *selBgColor);
+        auto* item = new FPanelItem(e.name, e.isDir);
         if (!selected.isEmpty())
             listed.insert(e.name);
         addItem(item);
@@ -205,7 +260,9 @@ void FPanel::refresh()
         const QSignalBlocker blocker(locationCombo);
         if (locationCombo->findText(currentPath, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
             locationCombo->addItem(currentPath);
-        locationCombo->setEditText(currentPath);
+        // What is being typed stays as typed.
+        if (!followingCombo)
+            locationCombo->setEditText(currentPath);
     }
 
     for (auto it = selected.begin(); it != selected.end();) {
@@ -215,7 +272,7 @@ void FPanel::refresh()
             it = selected.erase(it);
     }
 
-    // Every other row was painted when it was made.
+    // The cursor in the panel's own colours, not in those of a cursor move.
     paintRow(currentRow());
     updateFreeSpace();
 }
@@ -247,7 +304,10 @@ bool FPanel::cd(const QString& dir, bool force)
     if (!panelDir->cd(dir))
         return false;
 
-    setFocus(Qt::TabFocusReason);
+    if (!followingCombo) {
+        setFocus(Qt::TabFocusReason);
+        typingFrom.clear();
+    }
     currentPath = newPath;
     selected.clear();
     refresh();
@@ -300,22 +360,27 @@ void FPanel::action(QListWidgetItem* item)
         makeCurrentByName(left);
 }
 
-void FPanel::paintWith(QListWidgetItem* item, bool sel, bool cursor, const QColor& fg,
-                       const QColor& bg, const QColor& selFg, const QColor& selBg)
+QBrush FPanel::entryBrush(const FPanelItem& item, int role) const
 {
-    const QColor& f = sel ? selFg : fg;
-    const QColor& b = sel ? selBg : bg;
+    // A cursor move draws its two items in the active colours until the next full paint.
+    const Settings& s = settings();
+    const bool activeSet = item.cursorPaint == fullPaints;
+    const bool sel = selected.contains(item.text());
+    const QColor& f =
+        sel ? (activeSet ? s.sel_fg_color : *selFgColor) : (activeSet ? s.reg_fg_color : *fgColor);
+    const QColor& b =
+        sel ? (activeSet ? s.sel_bg_color : *selBgColor) : (activeSet ? s.reg_bg_color : *bgColor);
     // The cursor is drawn inverted.
-    item->setForeground(QBrush(cursor ? b : f));
-    item->setBackground(QBrush(cursor ? f : b));
+    const bool cursor = &item == currentItem();
+    return QBrush((role == Qt::ForegroundRole) != cursor ? f : b);
 }
 
 void FPanel::paintItem(QListWidgetItem* item)
 {
-    if (!item)
-        return;
-    paintWith(item, selected.contains(item->text()), item == currentItem(), *fgColor, *bgColor,
-              *selFgColor, *selBgColor);
+    if (FPanelItem* entry = asEntry(item))
+        entry->cursorPaint = 0;
+    if (item)
+        viewport()->update();
 }
 
 void FPanel::paintRow(int row)
@@ -324,8 +389,8 @@ void FPanel::paintRow(int row)
         paintItem(item(row));
         return;
     }
-    for (int r = 0; r < count(); ++r)
-        paintItem(item(r));
+    ++fullPaints;
+    viewport()->update();
 }
 
 void FPanel::setActive(bool on)
@@ -388,14 +453,12 @@ void FPanel::focusOutEvent(QFocusEvent* event)
 
 void FPanel::newCurent(QListWidgetItem* curr, QListWidgetItem* prev)
 {
+    // The view redraws both rows itself.
     if (curr != prev) {
-        const Settings& s = settings();
-        if (prev)
-            paintWith(prev, selected.contains(prev->text()), false, s.reg_fg_color, s.reg_bg_color,
-                      s.sel_fg_color, s.sel_bg_color);
-        if (curr)
-            paintWith(curr, selected.contains(curr->text()), true, s.reg_fg_color, s.reg_bg_color,
-                      s.sel_fg_color, s.sel_bg_color);
+        if (FPanelItem* entry = asEntry(prev))
+            entry->cursorPaint = fullPaints;
+        if (FPanelItem* entry = asEntry(curr))
+            entry->cursorPaint = fullPaints;
     }
     if (curr)
         Q_EMIT infoReq(&bookCache, currentPath, curr->text());
@@ -518,7 +581,7 @@ void FPanel::keyPressEvent(QKeyEvent* event)
     }
     if (ctrl && key == towardKey && towardKey != 0 && cur) {
         if (otherPanel) {
-            if (cur->fileInfo.isDir())
+            if (cur->isDir)
                 otherPanel->cd(childPath(currentPath, cur->text()), false);
             else
                 otherPanel->cd(currentPath, false);
@@ -580,7 +643,7 @@ FPanel::ViewerLauncher FPanel::installViewerLauncher(ViewerLauncher launcher)
 void FPanel::viewItem()
 {
     FPanelItem* cur = asEntry(currentItem());
-    if (!cur || cur->fileInfo.isDir())
+    if (!cur || cur->isDir)
         return;
     const QString path = childPath(currentPath, cur->text());
     QString viewer;
@@ -638,3 +701,65 @@ void FPanel::cname_changed()
 }
 
 void FPanel::collRevert() {}
+
+void FPanel::paintEvent(QPaintEvent* event)
+{
+    QListWidget::paintEvent(event);
+    if (listError.isEmpty())
+        return;
+    // Below the rows: why the directory shows nothing of its own.
+    QRect area = viewport()->rect().adjusted(6, 4, -6, -4);
+    if (count() > 0)
+        area.setTop(visualItemRect(item(count() - 1)).bottom() + 8);
+    QPainter painter(viewport());
+    QFont italic = font();
+    italic.setItalic(true);
+    painter.setFont(italic);
+    painter.setPen(*fgColor);
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                     tr("This folder cannot be read: %1").arg(listError));
+}
+
+QString FPanel::typedTarget(const QString& text)
+{
+    // A relative path is taken from where the typing began, not from where it has led.
+    if (typingFrom.isEmpty())
+        typingFrom = currentPath;
+    return QDir(typingFrom).filePath(text);
+}
+
+void FPanel::followTypedLocation(const QString& text)
+{
+    followingCombo = true;
+    cd(typedTarget(text), false);
+    followingCombo = false;
+}
+
+void FPanel::goToTypedLocation()
+{
+    if (!locationCombo)
+        return;
+    // A text that names no directory stays to be mended.
+    if (!cd(typedTarget(locationCombo->currentText()), false))
+        return;
+    typingFrom.clear();
+    const QSignalBlocker blocker(locationCombo);
+    locationCombo->setEditText(currentPath);
+    setFocus(Qt::OtherFocusReason);
+}
+
+bool FPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    // Escape in the combo gives up the typing: the path shown comes back, the keys go home.
+    const bool combo =
+        locationCombo && (watched == locationCombo || watched == locationCombo->lineEdit());
+    if (combo && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        const QSignalBlocker blocker(locationCombo);
+        locationCombo->setEditText(currentPath);
+        typingFrom.clear();
+        setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return QListWidget::eventFilter(watched, event);
+}

@@ -21,16 +21,27 @@ class QPushButton;
 class LogWidget;
 class NameEdit;
 
-// One entry of a panel listing.
+// One entry of a panel listing. It keeps its name and kind only: its icon and colours are
+// worked out when it is drawn, so that a huge listing is quick to build and moving the cursor
+// or the focus changes no item.
 class FPanelItem : public QListWidgetItem
 {
 public:
     static constexpr int Type = QListWidgetItem::UserType + 1;
 
-    FPanelItem(const QFileInfo& info, QListWidget* parent = nullptr);
-    // For a listing that already knows the name; not yet in a list.
-    FPanelItem(const QFileInfo& info, const QString& name);
-    QFileInfo fileInfo;
+    FPanelItem(const QString& name, bool isDir);
+    bool isDir;
+    // The entry in the directory its panel shows.
+    QFileInfo fileInfo() const;
+    QVariant data(int role) const override;
+    void setData(int role, const QVariant& value) override;
+
+private:
+    friend class FPanel;
+    QString name;
+    // The full paint of the panel after which a cursor move last drew this item in the active
+    // colours; 0 when the panel's own colours apply.
+    quint32 cursorPaint = 0;
 };
 
 // The item as an entry of a listing, or null for any other item.
@@ -91,6 +102,8 @@ public:
     void resetToFilesystem();
     void updateFreeSpace();
     void viewItem();
+    // Why the directory shown could not be read in full; empty when it could.
+    QString listingError() const { return listError; }
     static QString formatSize(quint64 bytes);
 
     // Starts an external viewer on a book (program, full path of the book). Installed once by
@@ -151,16 +164,30 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Paints one item with an explicit colour set; cursor draws it inverted.
-    static void paintWith(QListWidgetItem* item, bool sel, bool cursor, const QColor& fg,
-                          const QColor& bg, const QColor& selFg, const QColor& selBg);
+    friend class FPanelItem;
+    // The brush of an entry for the foreground or background role.
+    QBrush entryBrush(const FPanelItem& item, int role) const;
     void setFunctionKeysEnabled(bool on);
+    // The location combo: each typed text is tried at once, Return settles it.
+    QString typedTarget(const QString& text);
+    void followTypedLocation(const QString& text);
+    void goToTypedLocation();
     void makeCurrentByName(const QString& name);
     // The texts of every row, top to bottom.
     QStringList rowTexts() const;
     void renumber(bool enumerate);
     void moveCurrent(int step);
     void sortHere(bool byDatabase);
+
+    // Counts full paints; see FPanelItem::cursorPaint.
+    quint32 fullPaints = 1;
+    QString listError;
+    // Set while the panel follows text typed into the location combo.
+    bool followingCombo = false;
+    // Where the panel was when the typing began; empty when nothing is being typed.
+    QString typingFrom;
 };

@@ -88,8 +88,6 @@ void FPanel::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hin
         const bool cancelled = hint == QAbstractItemDelegate::RevertModelCache;
         if (!cancelled && renameInPlace(*this, editingName, name)) {
             it->setText(name);
-            if (FPanelItem* entry = asEntry(it))
-                entry->fileInfo = QFileInfo(childPath(currentPath, name));
             paintItem(it);
         } else {
             it->setText(editingName);

@@ -9,7 +9,7 @@ namespace
 SelectableEntry selectable(QListWidgetItem* item)
 {
     const FPanelItem* entry = asEntry(item);
-    return {item->text(), entry && entry->fileInfo.isDir()};
+    return {item->text(), entry && entry->isDir};
 }
 } // namespace
 

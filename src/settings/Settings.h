@@ -75,3 +75,23 @@ QString decodeStyles(const QString& encoded);
 QRegularExpression wildcardToRegex(const QString& pattern, Qt::CaseSensitivity cs);
 // Comma-separated wildcard list, empty and invalid parts dropped.
 QList<QRegularExpression> wildcardList(const QString& commaSeparated, Qt::CaseSensitivity cs);
+
+// The same list made to be matched against many names: a plain prefix, suffix or whole name is
+// compared as text, anything else goes through its regular expression.
+class WildcardSet
+{
+public:
+    WildcardSet() = default;
+    WildcardSet(const QString& commaSeparated, Qt::CaseSensitivity cs);
+    // Whether any pattern matches the whole of name.
+    bool matches(const QString& name) const;
+
+private:
+    struct Plain {
+        enum Kind { Prefix, Suffix, Whole } kind;
+        QString text;
+    };
+    QList<Plain> plain;
+    QList<QRegularExpression> others;
+    Qt::CaseSensitivity cs = Qt::CaseSensitive;
+};

@@ -10,7 +10,43 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace
+{
+// Root reads every directory whatever its permissions; without these two capabilities this
+// thread is held to them like anybody else.
+class WithoutFileOverride
+{
+public:
+    WithoutFileOverride()
+    {
+        header.version = _LINUX_CAPABILITY_VERSION_3;
+        header.pid = 0;
+        saved = ::syscall(SYS_capget, &header, caps) == 0;
+        if (!saved)
+            return;
+        __user_cap_data_struct reduced[2] = {caps[0], caps[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        ::syscall(SYS_capset, &header, reduced);
+    }
+    ~WithoutFileOverride()
+    {
+        if (saved)
+            ::syscall(SYS_capset, &header, caps);
+    }
+    WithoutFileOverride(const WithoutFileOverride&) = delete;
+    WithoutFileOverride& operator=(const WithoutFileOverride&) = delete;
+
+private:
+    __user_cap_header_struct header{};
+    __user_cap_data_struct caps[2]{};
+    bool saved = false;
+};
+} // namespace
 
 // A window with the main window's exit command.
 class ExitRig : public PanelRig
@@ -46,6 +82,8 @@ private Q_SLOTS:
     void cdWithUnsavedChanges();
     void rootLimit();
     void locationComboTyping();
+    void locationComboTakesKeys();
+    void unreadableDirectory();
     void enterOnParentAndOnFile();
     void selectionPrunedAndCleared();
     void cursorColours();
@@ -123,7 +161,8 @@ void TestPanel::listingOrder()
     for (int r = 0; r < p.count(); ++r) {
         const FPanelItem* item = asEntry(p.item(r));
         QVERIFY(item);
-        QCOMPARE(item->fileInfo.fileName(), item->text());
+        QCOMPARE(item->fileInfo().fileName(), item->text());
+        QCOMPARE(item->isDir, item->fileInfo().isDir());
     }
     QVERIFY(!p.orderChanged);
 }
@@ -132,9 +171,7 @@ void TestPanel::arrangeTakesFirstRemainingEntry()
 {
     // Two entries of one name can only come from a caller's own list; each line takes the
     // first one not yet taken.
-    const Listing entries{{QFileInfo("/nonexistent/one/a"), "a", false},
-                          {QFileInfo("/nonexistent/two/a"), "a", false},
-                          {QFileInfo("/nonexistent/b"), "b", false}};
+    const Listing entries{{"a", false}, {"a", false}, {"b", false}};
     const ListingBlocks blocks = arrangeListing(entries, {"a", "b", "a", "a"}, {}, false);
     QCOMPARE(blocks.ordered, (QList<qsizetype>{0, 2, 1}));
     QVERIFY(blocks.files.isEmpty());
@@ -151,17 +188,26 @@ void TestPanel::readListingMatchesQDir()
         QDir(tmp.path())
             .entryInfoList(QDir::Dirs | QDir::Files | QDir::Drives | QDir::Hidden | QDir::System,
                            QDir::Name | QDir::DirsFirst);
-    const Listing listing = readListing(tmp.path());
+    QString error;
+    const Listing listing = readListing(tmp.path(), &error);
+    QVERIFY(error.isEmpty());
     QStringList got, want;
     for (const ListingEntry& e : listing) {
         got << e.name;
-        QCOMPARE(e.isDir, e.info.isDir());
-        QCOMPARE(e.info.fileName(), e.name);
+        const QFileInfo fi(tmp.path() + "/" + e.name);
+        QCOMPARE(e.isDir, fi.isDir());
+        QCOMPARE(e.isSymLink, fi.isSymLink());
     }
     for (const QFileInfo& fi : expected)
         want << fi.fileName();
     QCOMPARE(got, want);
-    QVERIFY(readListing(tmp.path() + "/nowhere").isEmpty());
+
+    // A directory that cannot be read still has a way back, and says why.
+    const Listing none = readListing(tmp.path() + "/nowhere", &error);
+    QCOMPARE(none.size(), 1);
+    QCOMPARE(none.first().name, QStringLiteral(".."));
+    QVERIFY(none.first().isDir);
+    QCOMPARE(error, QString::fromLocal8Bit(strerror(ENOENT)));
 }
 
 void TestPanel::withinRoot_data()
@@ -449,6 +495,74 @@ void TestPanel::locationComboTyping()
     s.combo->setCurrentIndex(s.combo->findText(base + "/one"));
     Q_EMIT s.combo->textActivated(base + "/one");
     QCOMPARE(s.panel->currentDir(), base + "/one");
+}
+
+void TestPanel::locationComboTakesKeys()
+{
+    QTemporaryDir tmp;
+    makeTree(tmp.path(), {"one/", "two/deep/"});
+    const QString base = canonical(tmp.path());
+    PanelRig rig;
+    rig.show();
+    QVERIFY(QTest::qWaitForWindowActive(&rig));
+    PanelSide& s = rig.left;
+    QVERIFY(s.panel->cd(base + "/one"));
+    QTRY_VERIFY(s.panel->hasFocus());
+
+    // A click on its text gives the combo the keys; Return goes where the text says.
+    auto typeInCombo = [&](const QString& text, Qt::Key end) {
+        QTest::mouseClick(s.combo->lineEdit(), Qt::LeftButton);
+        QTRY_VERIFY(s.combo->hasFocus());
+        s.combo->lineEdit()->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        QVERIFY(!s.panel->hasFocus());
+        QCOMPARE(s.combo->currentText(), text);
+        QTest::keyClick(QApplication::focusWidget(), end);
+    };
+    typeInCombo(base + "/two/deep", Qt::Key_Return);
+    QCOMPARE(s.panel->currentDir(), base + "/two/deep");
+    QTRY_VERIFY(s.panel->hasFocus());
+    QCOMPARE(s.combo->currentText(), base + "/two/deep");
+
+    // A relative path counts from where the typing began, however far the panel followed it.
+    typeInCombo("../../one", Qt::Key_Return);
+    QCOMPARE(s.panel->currentDir(), base + "/one");
+    QCOMPARE(s.combo->currentText(), base + "/one");
+
+    // A text that names nothing stays to be mended; Escape gives it up.
+    typeInCombo("nowhere", Qt::Key_Return);
+    QCOMPARE(s.panel->currentDir(), base + "/one");
+    QVERIFY(s.combo->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(s.panel->hasFocus());
+    QCOMPARE(s.combo->currentText(), base + "/one");
+
+    // Tab still goes between the panels only.
+    QVERIFY(!(s.combo->focusPolicy() & Qt::TabFocus));
+}
+
+void TestPanel::unreadableDirectory()
+{
+    QTemporaryDir tmp;
+    makeTree(tmp.path(), {"locked/inside", "other/"});
+    const QString base = canonical(tmp.path());
+    const QByteArray locked = QFile::encodeName(base + "/locked");
+    PanelRig rig;
+    FPanel& p = *rig.left.panel;
+    QVERIFY(p.cd(base));
+    QCOMPARE(::chmod(locked.constData(), 0), 0);
+    {
+        WithoutFileOverride asAnybody;
+        QVERIFY(p.cd(base + "/locked"));
+        // The way back is there, and the panel says why there is nothing else.
+        QCOMPARE(itemTexts(&p), QStringList{".."});
+        QCOMPARE(p.listingError(), QString::fromLocal8Bit(strerror(EACCES)));
+        QTest::keyClick(&p, Qt::Key_Backspace);
+    }
+    QCOMPARE(::chmod(locked.constData(), 0700), 0);
+    QCOMPARE(p.currentDir(), base);
+    QCOMPARE(p.currentItem()->text(), QStringLiteral("locked"));
+    QVERIFY(p.listingError().isEmpty());
 }
 
 void TestPanel::enterOnParentAndOnFile()

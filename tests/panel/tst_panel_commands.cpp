@@ -183,7 +183,7 @@ void TestPanelCommands::renameInPlace()
     const bool renamed = shown != "a.lrf";
     QCOMPARE(shown, renamed ? typed : QString("a.lrf"));
     QCOMPARE(p.selected, QSet<QString>{shown});
-    QCOMPARE(asEntry(p.currentItem())->fileInfo.fileName(), shown);
+    QCOMPARE(asEntry(p.currentItem())->fileInfo().fileName(), shown);
     QVERIFY(!p.orderChanged);
     p.refresh();
     QCOMPARE(itemTexts(&p), expected);
