@@ -2,6 +2,8 @@
 
 #include "bookinfo/ReadBookInfo.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 
 Info::Info(QWidget* parent) : QFrame(parent) {}
@@ -9,12 +11,50 @@ Info::Info(QWidget* parent) : QFrame(parent) {}
 void Info::setItems(const QMap<QString, QList<QLabel*>>& rows)
 {
     items = rows;
+    values.clear();
     // Values are rich text (the title may carry the page in colour); everything read from a
     // file or a name is escaped before it goes in.
     for (const QList<QLabel*>& row : std::as_const(items)) {
-        if (row.size() > 1 && row.at(1))
-            row.at(1)->setTextFormat(Qt::RichText);
+        if (row.size() > 1 && row.at(1)) {
+            QLabel* label = row.at(1);
+            label->setTextFormat(Qt::RichText);
+            // The frame takes the width it is given; the text is fitted into it.
+            QSizePolicy policy = label->sizePolicy();
+            policy.setHorizontalPolicy(QSizePolicy::Ignored);
+            label->setSizePolicy(policy);
+            label->setMinimumWidth(1);
+            label->installEventFilter(this);
+        }
     }
+}
+
+bool Info::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+        for (auto it = items.cbegin(); it != items.cend(); ++it) {
+            if (it.value().size() > 1 && it.value().at(1) == watched)
+                fit(it.key());
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void Info::fit(const QString& key)
+{
+    const QList<QLabel*> row = items.value(key);
+    if (row.size() < 2 || !row.at(1))
+        return;
+    QLabel* label = row.at(1);
+    const Value value = values.value(key);
+    const QFontMetrics metrics(label->font());
+    const int room =
+        qMax(0, label->contentsRect().width() - metrics.horizontalAdvance(value.tailText));
+    const Qt::TextElideMode mode = key == QLatin1String("path") ? Qt::ElideMiddle : Qt::ElideRight;
+    // A label not on screen has no width of its own yet; it is fitted when it is laid out.
+    const QString shown =
+        label->isVisible() ? metrics.elidedText(value.text, mode, room) : value.text;
+    label->setText(shown.toHtmlEscaped() + value.tailHtml);
+    label->setToolTip(shown == value.text ? QString() : value.text);
 }
 
 void Info::clearInfo()
@@ -24,45 +64,50 @@ void Info::clearInfo()
             if (!row.at(i))
                 continue;
             row.at(i)->setEnabled(false);
-            if (i == 1)
+            if (i == 1) {
                 row.at(i)->setText(QString());
+                row.at(i)->setToolTip(QString());
+            }
         }
     }
 }
 
-void Info::showRow(const QString& key, const QString& html)
+void Info::showRow(const QString& key, const Value& value)
 {
     const QList<QLabel*> row = items.value(key);
-    for (int i = 0; i < row.size(); ++i) {
-        if (!row.at(i))
-            continue;
-        row.at(i)->setEnabled(true);
-        if (i == 1)
-            row.at(i)->setText(html);
+    for (QLabel* label : row) {
+        if (label)
+            label->setEnabled(true);
     }
+    values.insert(key, value);
+    fit(key);
 }
 
 void Info::showItem(BookCache& cache, const QString& dirname, const QString& fname)
 {
     clearInfo();
-    showRow(QStringLiteral("path"), dirname.toHtmlEscaped());
+    showRow(QStringLiteral("path"), {dirname, {}, {}});
     if (fname == QLatin1String(".."))
         return;
-    showRow(QStringLiteral("name"), fname.toHtmlEscaped());
+    showRow(QStringLiteral("name"), {fname, {}, {}});
     const BookKind kind = bookKindOf(fname);
     if (kind == KindNone)
         return;
-    const QString unknown = QStringLiteral("???");
+    const Value unknown{QStringLiteral("???"), {}, {}};
     showRow(QStringLiteral("author"), unknown);
     showRow(QStringLiteral("title"), unknown);
     BookInfo info;
     if (!readBookInfo(info, cache, dirname + QLatin1Char('/') + fname, kind))
         return;
-    showRow(QStringLiteral("author"), info.author.toHtmlEscaped());
-    QString title = info.title.toHtmlEscaped();
+    showRow(QStringLiteral("author"), {info.author, {}, {}});
+    Value title{info.title, {}, {}};
     if (info.page != 0 && info.pages != 0) {
-        title = QStringLiteral("%1&nbsp;&nbsp;&nbsp;&nbsp;<font color=#0000ff>Page: %2/%3</font>")
-                    .arg(title, QString::number(info.page), QString::number(info.pages));
+        const QString page = QString::number(info.page);
+        const QString pages = QString::number(info.pages);
+        title.tailHtml =
+            QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;<font color=#0000ff>Page: %1/%2</font>")
+                .arg(page, pages);
+        title.tailText = QStringLiteral("    Page: %1/%2").arg(page, pages);
     }
     showRow(QStringLiteral("title"), title);
 }

@@ -28,8 +28,22 @@ public Q_SLOTS:
     // A panel's report of its current item, read through the panel's book cache.
     void infoReq(BookCache* cache, const QString& dirname, const QString& fname);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    void showRow(const QString& key, const QString& html);
+    // A value as plain text, with a rich-text tail that is never cut.
+    struct Value {
+        QString text;
+        QString tailHtml;
+        QString tailText;
+    };
+    void showRow(const QString& key, const Value& value);
+    // Fits a value into its label: the text is shortened with an ellipsis (in the middle for
+    // the path) and the whole of it goes to the tool tip, so that a long value never widens
+    // the window.
+    void fit(const QString& key);
 
     QMap<QString, QList<QLabel*>> items;
+    QMap<QString, Value> values;
 };

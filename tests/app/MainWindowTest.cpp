@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -101,6 +102,41 @@ private Q_SLOTS:
         auto w = start();
         QCOMPARE(w->size(), QSize(861, 597));
         QCOMPARE(w->lFPanel->currentDir(), QStringLiteral("/"));
+    }
+
+    // Long texts in the information frame and the location combo are fitted into the window;
+    // they never widen it.
+    void longTextsKeepTheWindowSize()
+    {
+        ScriptedQuestions q;
+        auto w = start();
+        w->resize(900, 560);
+        QCoreApplication::processEvents();
+        const QSize size = w->size();
+
+        QString deep = localDir;
+        for (int i = 0; i < 12; ++i)
+            deep += QLatin1Char('/') + QString(60, QChar('a' + i));
+        QVERIFY(QDir().mkpath(deep));
+        const QString book = QString(200, QLatin1Char('n')) + QStringLiteral(".fb2");
+        QFile file(deep + QLatin1Char('/') + book);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+
+        QVERIFY(w->rFPanel->cd(deep));
+        w->rFPanel->setCurrentRow(w->rFPanel->count() - 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(w->size(), size);
+        QVERIFY(w->minimumSizeHint().width() <= size.width());
+
+        // What does not fit is cut short; the whole text is in the tool tip.
+        auto* path = w->findChild<QLabel*>(QStringLiteral("path"));
+        auto* name = w->findChild<QLabel*>(QStringLiteral("name"));
+        QCOMPARE(path->toolTip(), deep);
+        QVERIFY(path->text().contains(QChar(0x2026)));
+        QCOMPARE(name->toolTip(), book);
+        QVERIFY(name->text().contains(QChar(0x2026)));
+        QVERIFY(name->width() <= size.width());
     }
 
     void exitQuestions_data()
