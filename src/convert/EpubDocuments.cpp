@@ -10,10 +10,11 @@
 namespace
 {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Fb2ToEpub", text);
-}
+// The context under which the catalogue keeps these texts; a class, so that its tools find
+// them.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(Fb2ToEpub)
+};
 
 const QString kOpfNs = QStringLiteral("http://www.idpf.org/2007/opf");
 const QString kDcNs = QStringLiteral("http://purl.org/dc/elements/1.1/");
@@ -163,8 +164,8 @@ bool EpubWriter::writeFile(const QString& relative, const QByteArray& bytes)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         file.write(bytes) != bytes.size() || !file.flush()) {
-        m_report.write(tr("\nCan't open file %1: %2\n").arg(path, file.errorString()),
-                       tr("<br>Can't open file %1: <b><font color=#ff0000>%2</font><b><br>")
+        m_report.write(Text::tr("\nCan't open file %1: %2\n").arg(path, file.errorString()),
+                       Text::tr("<br>Can't open file %1: <b><font color=#ff0000>%2</font><b><br>")
                            .arg(path.toHtmlEscaped(), file.errorString().toHtmlEscaped()));
         return false;
     }

@@ -17,10 +17,11 @@
 namespace
 {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Fb2ToEpub", text);
-}
+// The context under which the catalogue keeps these texts; a class, so that its tools find
+// them.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(Fb2ToEpub)
+};
 
 QString esc(const QString& text)
 {
@@ -36,8 +37,8 @@ bool writeSmallFile(const QString& path, const QByteArray& data, Report& report)
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size() &&
         file.flush())
         return true;
-    report.write(tr("\nCan't open file %1: %2\n").arg(path, file.errorString()),
-                 tr("<br>Can't open file %1: <b><font color=#ff0000>%2</font><b><br>")
+    report.write(Text::tr("\nCan't open file %1: %2\n").arg(path, file.errorString()),
+                 Text::tr("<br>Can't open file %1: <b><font color=#ff0000>%2</font><b><br>")
                      .arg(esc(path), esc(file.errorString())));
     return false;
 }
@@ -46,7 +47,7 @@ bool makeDirectory(const QString& path, Report& report)
 {
     if (QDir().mkdir(path))
         return true;
-    const QString line = tr("\nCan't create directory %1\n").arg(path);
+    const QString line = Text::tr("\nCan't create directory %1\n").arg(path);
     report.write(line, esc(line));
     return false;
 }
@@ -55,8 +56,8 @@ bool zipped(int rc, const QString& path, Report& report)
 {
     if (rc == Zip::Ok)
         return true;
-    report.write(tr("\nCan't add %1: %2\n").arg(path, Zip::errorText(rc)),
-                 tr("<br>Can't add %1: <b><font color=#ff0000>%2</font><b><br>\n")
+    report.write(Text::tr("\nCan't add %1: %2\n").arg(path, Zip::errorText(rc)),
+                 Text::tr("<br>Can't add %1: <b><font color=#ff0000>%2</font><b><br>\n")
                      .arg(esc(path), esc(Zip::errorText(rc))));
     return false;
 }
@@ -66,9 +67,9 @@ bool zipped(int rc, const QString& path, Report& report)
 bool fb2ToEpub(const QString& source, const QString& target, Report& report,
                const Settings& settings)
 {
-    report.writeAndPump(tr("\n    Parse FB2"),
-                        tr("<br>&nbsp;&nbsp;&nbsp;&nbsp;<b><font color=#0000ff>Parse "
-                           "FB2</font></b>"));
+    report.writeAndPump(Text::tr("\n    Parse FB2"),
+                        Text::tr("<br>&nbsp;&nbsp;&nbsp;&nbsp;<b><font color=#0000ff>Parse "
+                                 "FB2</font></b>"));
     QByteArray document;
     if (!loadFb2Document(source, &document))
         return false;
@@ -78,22 +79,23 @@ bool fb2ToEpub(const QString& source, const QString& target, Report& report,
         const QString where = QString::number(error.line);
         const QString column = QString::number(error.column);
         report.write(
-            tr("\nParse error -- Line: %1, Column: %2 -- %3\n").arg(where, column, error.message),
-            tr("<br><b><font color=#ff0000>Parse error</font></b> -- Line: %1, Column: "
-               "%2 -- %3<br>")
+            Text::tr("\nParse error -- Line: %1, Column: %2 -- %3\n")
+                .arg(where, column, error.message),
+            Text::tr("<br><b><font color=#ff0000>Parse error</font></b> -- Line: %1, Column: "
+                     "%2 -- %3<br>")
                 .arg(where, column, esc(error.message)));
         return false;
     }
 
-    report.writeAndPump(tr("    Create EPUB"),
-                        tr("&nbsp;&nbsp;&nbsp;&nbsp;<b><font color=#0000ff>Create "
-                           "EPUB</font></b>"));
+    report.writeAndPump(Text::tr("    Create EPUB"),
+                        Text::tr("&nbsp;&nbsp;&nbsp;&nbsp;<b><font color=#0000ff>Create "
+                                 "EPUB</font></b>"));
     const QString tmpRoot =
         settings.epub_tmp_dir.isEmpty() ? QDir::tempPath() : settings.epub_tmp_dir;
     if (!QFileInfo(tmpRoot).isDir()) {
-        report.write(tr("\nTemporary directory \"%1\" doesn't exist.\n").arg(tmpRoot),
-                     tr("<br><b><font color=#ff0000>Temporary directory \"%1\" doesn't "
-                        "exist</font></b><br>")
+        report.write(Text::tr("\nTemporary directory \"%1\" doesn't exist.\n").arg(tmpRoot),
+                     Text::tr("<br><b><font color=#ff0000>Temporary directory \"%1\" doesn't "
+                              "exist</font></b><br>")
                          .arg(esc(tmpRoot)));
         return false;
     }
@@ -108,9 +110,9 @@ bool fb2ToEpub(const QString& source, const QString& target, Report& report,
 
     Zip zip;
     if (const int rc = zip.create(archive); rc != Zip::Ok) {
-        report.write(tr("\nCan't open %1: %2\n").arg(archive, Zip::errorText(rc)),
-                     tr("<br>Can't open <b><font color=#0000ff>%1</font><b>: <b><font "
-                        "color=#ff0000>%2</font><b><br>")
+        report.write(Text::tr("\nCan't open %1: %2\n").arg(archive, Zip::errorText(rc)),
+                     Text::tr("<br>Can't open <b><font color=#0000ff>%1</font><b>: <b><font "
+                              "color=#ff0000>%2</font><b><br>")
                          .arg(esc(archive), esc(Zip::errorText(rc))));
         return false;
     }
@@ -123,9 +125,9 @@ bool fb2ToEpub(const QString& source, const QString& target, Report& report,
         return false;
 
     if (!book.hasBody) {
-        report.write(tr("\nAt least one \"body\" tag should exist\n"),
-                     tr("<br><b><font color=#ff0000>At least one \"body\" tag should "
-                        "exist</font><b><br>"));
+        report.write(Text::tr("\nAt least one \"body\" tag should exist\n"),
+                     Text::tr("<br><b><font color=#ff0000>At least one \"body\" tag should "
+                              "exist</font><b><br>"));
         return false;
     }
     const EpubOptions options{bookIdentifier(document), settings.EPUB_styles,
@@ -142,35 +144,38 @@ bool fb2ToEpub(const QString& source, const QString& target, Report& report,
         !zipped(zip.addTree(oebps, QString(), Zip::RelativePaths, Zip::AutoMime), oebps, report))
         return false;
     if (const int rc = zip.finish(); rc != Zip::Ok) {
-        report.write(tr("\nCan't close archive %1: %2\n").arg(archive, Zip::errorText(rc)),
-                     tr("<br>Can't close archive %1: <b><font color=#ff0000>%2</font><b><br>\n")
-                         .arg(esc(archive), esc(Zip::errorText(rc))));
+        report.write(
+            Text::tr("\nCan't close archive %1: %2\n").arg(archive, Zip::errorText(rc)),
+            Text::tr("<br>Can't close archive %1: <b><font color=#ff0000>%2</font><b><br>\n")
+                .arg(esc(archive), esc(Zip::errorText(rc))));
         return false;
     }
 
-    report.writeAndPump(tr("    Copy to dest."),
-                        tr("&nbsp;&nbsp;&nbsp;&nbsp;<b><font color=#0000ff>Copy to "
-                           "dest.</font></b>"));
+    report.writeAndPump(Text::tr("    Copy to dest."),
+                        Text::tr("&nbsp;&nbsp;&nbsp;&nbsp;<b><font color=#0000ff>Copy to "
+                                 "dest.</font></b>"));
     // QFile::copy never replaces the target and shows it only once complete.
     QFile built(archive);
     if (!built.copy(target)) {
-        report.write(tr("\nCan't copy: %1\n").arg(built.errorString()),
-                     tr("<br>Can't copy: <b><font color=#ff0000>%1</font></b><br>")
+        report.write(Text::tr("\nCan't copy: %1\n").arg(built.errorString()),
+                     Text::tr("<br>Can't copy: <b><font color=#ff0000>%1</font></b><br>")
                          .arg(esc(built.errorString())));
         return false;
     }
 
-    report.writeAndPump(tr("    OK\n"),
-                        tr("&nbsp;&nbsp;&nbsp;&nbsp;<b><font color=#00ff00>OK</font></b><br>"));
+    report.writeAndPump(
+        Text::tr("    OK\n"),
+        Text::tr("&nbsp;&nbsp;&nbsp;&nbsp;<b><font color=#00ff00>OK</font></b><br>"));
     if (!built.remove()) {
-        report.write(tr("\nCan't remove %1: %2\n").arg(archive, built.errorString()),
-                     tr("<br>Can't remove %1: <b><font color=#ff0000>%2</font></b><br>")
+        report.write(Text::tr("\nCan't remove %1: %2\n").arg(archive, built.errorString()),
+                     Text::tr("<br>Can't remove %1: <b><font color=#ff0000>%2</font></b><br>")
                          .arg(esc(archive), esc(built.errorString())));
         return false;
     }
     if (!work.remove()) {
-        report.write(tr("\nCan't remove old content from %1 directory\n").arg(folder),
-                     tr("<br>Can't remove old content from %1 directory<br>").arg(esc(folder)));
+        report.write(
+            Text::tr("\nCan't remove old content from %1 directory\n").arg(folder),
+            Text::tr("<br>Can't remove old content from %1 directory<br>").arg(esc(folder)));
         return false;
     }
     return true;

@@ -25,10 +25,11 @@ constexpr int sliceMs = 50;
 // How long a stopped converter may take to end before it is killed.
 constexpr int graceMs = 2000;
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Fb2ToLrf", text);
-}
+// The context under which the catalogue keeps these texts; a class, so that its tools find
+// them.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(Fb2ToLrf)
+};
 
 QString esc(const QString& text)
 {
@@ -43,7 +44,7 @@ void failLine(Report& report, const QString& plain, const QString& html)
 
 void fail(Report& report)
 {
-    failLine(report, tr("FAIL\n"), tr("<b><font color=#ff0000>FAIL</font></b><br>"));
+    failLine(report, Text::tr("FAIL\n"), Text::tr("<b><font color=#ff0000>FAIL</font></b><br>"));
 }
 
 enum class Ending { Finished, Cancelled, TimedOut };
@@ -141,17 +142,18 @@ Ending runToEnd(QProcess& process, OutputSink& output, Report& report,
 
 void startFailed(Report& report, const ConverterCommand& command, const QString& reason)
 {
-    report.write(tr("\n    Can't start process: %1").arg(reason),
-                 tr("<br>&nbsp;&nbsp;&nbsp;&nbsp;<b><font color=#ff0000>Can't start "
-                    "process</font></b>: %1")
+    report.write(Text::tr("\n    Can't start process: %1").arg(reason),
+                 Text::tr("<br>&nbsp;&nbsp;&nbsp;&nbsp;<b><font color=#ff0000>Can't start "
+                          "process</font></b>: %1")
                      .arg(esc(reason)));
-    report.write(tr("\n    Command: %1").arg(command.program),
-                 tr("<br>&nbsp;&nbsp;&nbsp;&nbsp;Command: <b>%1</b>").arg(esc(command.program)));
+    report.write(
+        Text::tr("\n    Command: %1").arg(command.program),
+        Text::tr("<br>&nbsp;&nbsp;&nbsp;&nbsp;Command: <b>%1</b>").arg(esc(command.program)));
     for (qsizetype i = 0; i < command.arguments.size(); ++i) {
         const QString& argument = command.arguments.at(i);
         report.write(
-            tr("\n    Param #%1: <b>%2</b>").arg(i).arg(argument),
-            tr("<br>&nbsp;&nbsp;&nbsp;&nbsp;Param #%1: <b>%2</b>").arg(i).arg(esc(argument)));
+            Text::tr("\n    Param #%1: <b>%2</b>").arg(i).arg(argument),
+            Text::tr("<br>&nbsp;&nbsp;&nbsp;&nbsp;Param #%1: <b>%2</b>").arg(i).arg(esc(argument)));
     }
     report.write(QStringLiteral("\n"), QStringLiteral("<br>"));
     report.pump();
@@ -176,25 +178,25 @@ void converterFailed(Report& report, const OutputSink& output, const QString& wh
 // Moves the result out of the temporary folder; the destination is never overwritten.
 bool moveResult(Report& report, const QString& output, const QString& target)
 {
-    report.write(tr(", move %1 to %2\n").arg(output, target),
-                 tr(", move <b><font color=#0000ff>%1</font></b> to <b><font "
-                    "color=#0000ff>%2</font></b><br>")
+    report.write(Text::tr(", move %1 to %2\n").arg(output, target),
+                 Text::tr(", move <b><font color=#0000ff>%1</font></b> to <b><font "
+                          "color=#0000ff>%2</font></b><br>")
                      .arg(esc(output), esc(target)));
     report.pump();
     if (!renameNoReplace(output, target)) {
         const QFileInfo targetInfo(target);
         const QString error = targetInfo.exists() || targetInfo.isSymLink()
-                                  ? tr("Destination file exists")
+                                  ? Text::tr("Destination file exists")
                                   : copyRegularFile(output, target, {}).error;
         if (!error.isEmpty()) {
-            failLine(report, tr("Copy failed: %1\n").arg(error),
-                     tr("Copy failed: <font color=#ff0000>%1</font><br>").arg(esc(error)));
+            failLine(report, Text::tr("Copy failed: %1\n").arg(error),
+                     Text::tr("Copy failed: <font color=#ff0000>%1</font><br>").arg(esc(error)));
             return false;
         }
         QFile left(output);
         if (!left.remove()) {
-            failLine(report, tr("Remove failed: %1\n").arg(left.errorString()),
-                     tr("Remove failed: <font color=#ff0000>%1</font><br>")
+            failLine(report, Text::tr("Remove failed: %1\n").arg(left.errorString()),
+                     Text::tr("Remove failed: <font color=#ff0000>%1</font><br>")
                          .arg(esc(left.errorString())));
             return false;
         }
@@ -210,9 +212,9 @@ bool fb2ToLrf(const QString& source, const QString& target, Report& report,
 {
     if (!isConverterCommandValid(settings.fb2lrf_cmd)) {
         report.write(
-            tr("\n    Invalid FB2LRF command line: both %INP and %OUT should be present\n"),
-            tr("&nbsp;&nbsp;&nbsp;&nbsp;<br><b><font color=#ff0000>Invalid FB2LRF "
-               "command line:</font> both %INP and %OUT should be present</b><br>"));
+            Text::tr("\n    Invalid FB2LRF command line: both %INP and %OUT should be present\n"),
+            Text::tr("&nbsp;&nbsp;&nbsp;&nbsp;<br><b><font color=#ff0000>Invalid FB2LRF "
+                     "command line:</font> both %INP and %OUT should be present</b><br>"));
         fail(report);
         return false;
     }
@@ -224,11 +226,12 @@ bool fb2ToLrf(const QString& source, const QString& target, Report& report,
         work.emplace(settings.fb2lrf_tmp_dir + QStringLiteral("/quirebay-lrf-XXXXXX"));
         if (!work->isValid()) {
             const QString reason = work->errorString();
-            report.write(tr("\n    Can't create a temporary folder in %1: %2\n")
-                             .arg(settings.fb2lrf_tmp_dir, reason),
-                         tr("<br>&nbsp;&nbsp;&nbsp;&nbsp;<b><font color=#ff0000>Can't create a "
-                            "temporary folder in %1:</font> %2</b><br>")
-                             .arg(esc(settings.fb2lrf_tmp_dir), esc(reason)));
+            report.write(
+                Text::tr("\n    Can't create a temporary folder in %1: %2\n")
+                    .arg(settings.fb2lrf_tmp_dir, reason),
+                Text::tr("<br>&nbsp;&nbsp;&nbsp;&nbsp;<b><font color=#ff0000>Can't create a "
+                         "temporary folder in %1:</font> %2</b><br>")
+                    .arg(esc(settings.fb2lrf_tmp_dir), esc(reason)));
             fail(report);
             return false;
         }
@@ -247,9 +250,10 @@ bool fb2ToLrf(const QString& source, const QString& target, Report& report,
     process.start(command.program, command.arguments, QIODevice::ReadOnly);
 
     if (settings.fb2lrf_show_cmd) {
-        report.write(tr("\n    %1\n").arg(command.shown()),
-                     tr("<br>&nbsp;&nbsp;&nbsp;&nbsp;<b><font color=#0000ff>%1</font></b><br>")
-                         .arg(esc(command.shown())));
+        report.write(
+            Text::tr("\n    %1\n").arg(command.shown()),
+            Text::tr("<br>&nbsp;&nbsp;&nbsp;&nbsp;<b><font color=#0000ff>%1</font></b><br>")
+                .arg(esc(command.shown())));
         report.pump();
     }
     if (!process.waitForStarted()) {
@@ -268,16 +272,16 @@ bool fb2ToLrf(const QString& source, const QString& target, Report& report,
         if (!settings.fb2lrf_usetmp)
             QFile::remove(target);
         if (ending == Ending::Cancelled)
-            converterFailed(report, sink, tr("FAIL - Cancelled"));
+            converterFailed(report, sink, Text::tr("FAIL - Cancelled"));
         else if (ending == Ending::TimedOut)
             converterFailed(
                 report, sink,
-                tr("FAIL - No end after %1 s, stopped")
+                Text::tr("FAIL - No end after %1 s, stopped")
                     .arg(std::chrono::duration_cast<std::chrono::seconds>(timeLimit).count()));
         else if (process.exitStatus() == QProcess::CrashExit)
-            converterFailed(report, sink, tr("FAIL - Crashed"));
+            converterFailed(report, sink, Text::tr("FAIL - Crashed"));
         else
-            converterFailed(report, sink, tr("FAIL, exit code=%1").arg(process.exitCode()));
+            converterFailed(report, sink, Text::tr("FAIL, exit code=%1").arg(process.exitCode()));
         return false;
     }
 

@@ -11,10 +11,11 @@
 namespace
 {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("CommandLine", text);
-}
+// The context under which the catalogue keeps these texts; a class, so that its tools find
+// them.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(CommandLine)
+};
 
 QString withNewline(const QString& text)
 {
@@ -29,40 +30,41 @@ CommandLineResult parseCommandLine(const QStringList& arguments)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        tr("Two-panel file manager for the Sony eBook Reader PRS505: copies, converts and "
-           "orders books and keeps the reader's collections."));
+        Text::tr("Two-panel file manager for the Sony eBook Reader PRS505: copies, converts and "
+                 "orders books and keeps the reader's collections."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
-                                     tr("Displays version information."));
+                                     Text::tr("Displays version information."));
     parser.addOption(version);
     const QCommandLineOption volume(
         QStringLiteral("volume"),
-        tr("Treat DIR like a mounted volume: it is listed with the drives and searched for a "
-           "reader. May be given several times."),
+        Text::tr("Treat DIR like a mounted volume: it is listed with the drives and searched for a "
+                 "reader. May be given several times."),
         QStringLiteral("DIR"));
     parser.addOption(volume);
     const QCommandLineOption demo(
         QStringLiteral("demo"),
-        tr("Start on a sample reader (internal memory and SD card), created once in the data "
-           "directory."));
+        Text::tr("Start on a sample reader (internal memory and SD card), created once in the data "
+                 "directory."));
     parser.addOption(demo);
     const QCommandLineOption info(QStringLiteral("info"),
-                                  tr("Print the book information of each FILE and exit: one "
-                                     "tab-separated line per file with path, kind, author, "
-                                     "title, date (UTC) and size in bytes; tabs, line breaks "
-                                     "and backslashes in a field are written as \\t, \\n, "
-                                     "\\r and \\\\. Exit status 1 when a file could not be "
-                                     "read."));
+                                  Text::tr("Print the book information of each FILE and exit: one "
+                                           "tab-separated line per file with path, kind, author, "
+                                           "title, date (UTC) and size in bytes; tabs, line breaks "
+                                           "and backslashes in a field are written as \\t, \\n, "
+                                           "\\r and \\\\. Exit status 1 when a file could not be "
+                                           "read."));
     parser.addOption(info);
     const QCommandLineOption convert(
         QStringLiteral("convert"),
-        tr("Convert the FB2 book IN (plain or zipped) into the EPUB book OUT and exit, printing "
-           "the conversion's log. OUT must not exist yet. Exit status 1 when the book could not "
-           "be converted; nothing is left at OUT then. The working files go to a private folder "
-           "inside the configured EPUB temporary directory."));
+        Text::tr(
+            "Convert the FB2 book IN (plain or zipped) into the EPUB book OUT and exit, printing "
+            "the conversion's log. OUT must not exist yet. Exit status 1 when the book could not "
+            "be converted; nothing is left at OUT then. The working files go to a private folder "
+            "inside the configured EPUB temporary directory."));
     parser.addOption(convert);
     parser.addPositionalArgument(QStringLiteral("FILE"),
-                                 tr("Book files for --info; IN and OUT for --convert."),
+                                 Text::tr("Book files for --info; IN and OUT for --convert."),
                                  QStringLiteral("[FILE...]"));
 
     const QString program = QFileInfo(arguments.value(0, QStringLiteral("quirebay"))).fileName();
@@ -89,7 +91,7 @@ CommandLineResult parseCommandLine(const QStringList& arguments)
         if (dir.isEmpty() || !fi.isDir()) {
             result.action = CommandLineResult::Error;
             result.text = program + QStringLiteral(": ") +
-                          tr("--volume: \"%1\" is not an existing directory.").arg(dir);
+                          Text::tr("--volume: \"%1\" is not an existing directory.").arg(dir);
             return result;
         }
         const QString canonical = fi.canonicalFilePath();
@@ -103,15 +105,15 @@ CommandLineResult parseCommandLine(const QStringList& arguments)
     if (options.convert && (options.info || options.files.size() != 2)) {
         result.action = CommandLineResult::Error;
         result.text = program + QStringLiteral(": ") +
-                      (options.info ? tr("--convert and --info cannot be combined.")
-                                    : tr("--convert takes two files, IN and OUT."));
+                      (options.info ? Text::tr("--convert and --info cannot be combined.")
+                                    : Text::tr("--convert takes two files, IN and OUT."));
         return result;
     }
     if (!options.files.isEmpty() && !options.info && !options.convert) {
         result.action = CommandLineResult::Error;
         result.text =
             program + QStringLiteral(": ") +
-            tr("FILE arguments are only taken with --info or --convert (first one: \"%1\").")
+            Text::tr("FILE arguments are only taken with --info or --convert (first one: \"%1\").")
                 .arg(options.files.first());
         return result;
     }
@@ -128,7 +130,7 @@ int applyCommandLine(CommandLineOptions& options)
         return 0;
     case CommandLineResult::Error:
         std::fputs(qPrintable(withNewline(result.text)), stderr);
-        std::fputs(qPrintable(withNewline(tr("Try --help for the options."))), stderr);
+        std::fputs(qPrintable(withNewline(Text::tr("Try --help for the options."))), stderr);
         return 2;
     case CommandLineResult::Run:
         break;
