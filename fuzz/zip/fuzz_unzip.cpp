@@ -51,6 +51,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Discard sink;
         sink.open(QIODevice::WriteOnly);
         uz.extractEntry(name, &sink, FuzzCap);
+        // A reader that stops after the first piece, as the FB2 reader does after the description.
+        qint64 pieces = 0;
+        qint64 bytes = 0;
+        uz.readEntry(
+            name,
+            [&](QByteArrayView piece) {
+                bytes += piece.size();
+                return ++pieces < 2;
+            },
+            FuzzCap);
+        if (pieces > 2 || bytes > FuzzCap)
+            __builtin_trap();
     }
     return 0;
 }

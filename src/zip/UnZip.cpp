@@ -46,6 +46,17 @@ struct Keys {
     }
 };
 
+// Where extracted bytes go. Stop: the caller has what it needs; Fail: the bytes were not taken.
+enum class SinkResult { Accept, Stop, Fail };
+using Sink = std::function<SinkResult(const uchar*, qint64)>;
+
+// Result of a read that the sink ended early; never leaves the class.
+constexpr int Stopped = -1;
+
+// Inflated bytes go to the sink at most this many at a time, so that a reader that stops
+// early has not inflated much more than it read.
+constexpr qint64 InflatePiece = 64 * 1024;
+
 } // namespace
 
 class UnZipPrivate
@@ -90,10 +101,21 @@ public:
     int seekToCentralDirectory();
     int parseCentralDirectoryRecord();
     int parseLocalHeaderRecord(ArchiveEntry& entry);
-    int extract(ArchiveEntry& entry, QIODevice* out, qint64 maxBytes);
-    int inflateData(ArchiveEntry& entry, QIODevice* out, qint64 maxBytes, quint32 size, Keys* keys,
+    int extract(ArchiveEntry& entry, const Sink& out, qint64 maxBytes);
+    // The first entry called name.
+    int extractNamed(const QString& name, const Sink& out, qint64 maxBytes)
+    {
+        if (!device || entries.isEmpty())
+            return UnZip::FileNotFound;
+        for (ArchiveEntry& e : entries) {
+            if (e.name == name)
+                return extract(e, out, maxBytes);
+        }
+        return UnZip::FileNotFound;
+    }
+    int inflateData(ArchiveEntry& entry, const Sink& out, qint64 maxBytes, quint32 size, Keys* keys,
                     quint32* crc);
-    int copyStored(QIODevice* out, qint64 maxBytes, quint32 size, quint32 declared, Keys* keys,
+    int copyStored(const Sink& out, qint64 maxBytes, quint32 size, quint32 declared, Keys* keys,
                    quint32* crc);
 };
 
@@ -347,7 +369,7 @@ int UnZipPrivate::parseLocalHeaderRecord(ArchiveEntry& e)
     return UnZip::Ok;
 }
 
-int UnZipPrivate::copyStored(QIODevice* out, qint64 maxBytes, quint32 size, quint32 declared,
+int UnZipPrivate::copyStored(const Sink& out, qint64 maxBytes, quint32 size, quint32 declared,
                              Keys* keys, quint32* crc)
 {
     qint64 remaining = size;
@@ -367,13 +389,16 @@ int UnZipPrivate::copyStored(QIODevice* out, qint64 maxBytes, quint32 size, quin
         if (produced > declared)
             return UnZip::Corrupted;
         *crc = quint32(crc32(*crc, buffer1.data(), uInt(got)));
-        if (out->write(reinterpret_cast<const char*>(buffer1.data()), got) != got)
+        const SinkResult taken = out(buffer1.data(), got);
+        if (taken == SinkResult::Fail)
             return UnZip::WriteFailed;
+        if (taken == SinkResult::Stop)
+            return Stopped;
     }
     return UnZip::Ok;
 }
 
-int UnZipPrivate::inflateData(ArchiveEntry& e, QIODevice* out, qint64 maxBytes, quint32 size,
+int UnZipPrivate::inflateData(ArchiveEntry& e, const Sink& out, qint64 maxBytes, quint32 size,
                               Keys* keys, quint32* crc)
 {
     z_stream zs{};
@@ -405,20 +430,23 @@ int UnZipPrivate::inflateData(ArchiveEntry& e, QIODevice* out, qint64 maxBytes, 
         zs.avail_in = uInt(got);
         do {
             zs.next_out = buffer2.data();
-            zs.avail_out = uInt(BufferSize);
+            zs.avail_out = uInt(InflatePiece);
             ret = inflate(&zs, Z_NO_FLUSH);
             if (ret == Z_NEED_DICT || ret == Z_DATA_ERROR || ret == Z_MEM_ERROR ||
                 ret == Z_STREAM_ERROR)
                 return UnZip::WriteFailed;
-            const qint64 n = BufferSize - zs.avail_out;
+            const qint64 n = InflatePiece - zs.avail_out;
             if (n > 0) {
                 produced += n;
                 if (produced > limit)
                     return (maxBytes >= 0 && produced > maxBytes) ? UnZip::TooLarge
                                                                   : UnZip::Corrupted;
-                if (out->write(reinterpret_cast<const char*>(buffer2.data()), n) != n)
-                    return UnZip::ZlibError;
                 *crc = quint32(crc32(*crc, buffer2.data(), uInt(n)));
+                const SinkResult taken = out(buffer2.data(), n);
+                if (taken == SinkResult::Fail)
+                    return UnZip::ZlibError;
+                if (taken == SinkResult::Stop)
+                    return Stopped;
             }
         } while (zs.avail_out == 0 && ret != Z_STREAM_END);
     }
@@ -428,7 +456,7 @@ int UnZipPrivate::inflateData(ArchiveEntry& e, QIODevice* out, qint64 maxBytes, 
     return UnZip::Ok;
 }
 
-int UnZipPrivate::extract(ArchiveEntry& e, QIODevice* out, qint64 maxBytes)
+int UnZipPrivate::extract(ArchiveEntry& e, const Sink& out, qint64 maxBytes)
 {
     if (!e.checked) {
         const int ec = parseLocalHeaderRecord(e);
@@ -470,6 +498,8 @@ int UnZipPrivate::extract(ArchiveEntry& e, QIODevice* out, qint64 maxBytes)
         e.compMethod == 0
             ? copyStored(out, maxBytes, size, e.szUncomp, encrypted ? &keys : nullptr, &crc)
             : inflateData(e, out, maxBytes, size, encrypted ? &keys : nullptr, &crc);
+    if (ec == Stopped)
+        return UnZip::Ok;
     if (ec != UnZip::Ok)
         return ec;
     return crc == e.crc ? UnZip::Ok : UnZip::Corrupted;
@@ -561,13 +591,24 @@ int UnZip::extractEntry(const QString& name, QIODevice* device, qint64 maxBytes)
 {
     if (!device)
         return InvalidDevice;
-    if (!d->device || d->entries.isEmpty())
-        return FileNotFound;
-    for (ArchiveEntry& e : d->entries) {
-        if (e.name == name)
-            return d->extract(e, device, maxBytes);
-    }
-    return FileNotFound;
+    return d->extractNamed(
+        name,
+        [device](const uchar* p, qint64 n) {
+            return device->write(reinterpret_cast<const char*>(p), n) == n ? SinkResult::Accept
+                                                                           : SinkResult::Fail;
+        },
+        maxBytes);
+}
+
+int UnZip::readEntry(const QString& name, const std::function<bool(QByteArrayView)>& consume,
+                     qint64 maxBytes)
+{
+    return d->extractNamed(
+        name,
+        [&consume](const uchar* p, qint64 n) {
+            return consume(QByteArrayView(p, n)) ? SinkResult::Accept : SinkResult::Stop;
+        },
+        maxBytes);
 }
 
 int UnZip::extractToMemory(const QString& name, QByteArray* out, qint64 maxBytes)

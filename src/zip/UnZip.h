@@ -2,9 +2,12 @@
 
 #include "zip/ArchiveEntry.h"
 
+#include <QByteArrayView>
 #include <QCoreApplication>
 #include <QList>
 #include <QStringList>
+
+#include <functional>
 #include <memory>
 
 class QByteArray;
@@ -69,6 +72,11 @@ public:
     // Extracts into memory, at most maxBytes (a cap the caller states; UnZip::DefaultMaxBytes
     // when in doubt). `out` is cleared first and cleared again on failure.
     int extractToMemory(const QString& name, QByteArray* out, qint64 maxBytes);
+    // Hands the uncompressed bytes of the entry to `consume` piece by piece, in order, at most
+    // maxBytes in all. When consume returns false the read ends there with Ok: the rest of the
+    // entry, and with it the checksum, is never looked at. Other results as for extractEntry.
+    int readEntry(const QString& name, const std::function<bool(QByteArrayView)>& consume,
+                  qint64 maxBytes = DefaultMaxBytes);
 
     static QString errorText(int code);
 

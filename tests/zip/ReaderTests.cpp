@@ -558,6 +558,55 @@ void TestZip::writesInBoundedChunks()
     }
 }
 
+// A reader that has what it needs stops the extraction: nothing after that point is read, so
+// damage further on does not matter, while damage before it still does.
+void TestZip::readEntryStopsEarly_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::newRow("deflated") << 8;
+    QTest::newRow("stored") << 0;
+}
+
+void TestZip::readEntryStopsEarly()
+{
+    QFETCH(int, method);
+    const QByteArray text = wordText(3 * 1024 * 1024, 23);
+    QByteArray archive = ZipBytes::build({Entry{"text", text, method}});
+    UnZip uz;
+    QCOMPARE(uz.openData(archive), 0);
+
+    // Whole: the pieces in order are the entry.
+    QByteArray all;
+    QCOMPARE(uz.readEntry(QStringLiteral("text"),
+                          [&](QByteArrayView piece) {
+                              all.append(piece);
+                              return true;
+                          }),
+             0);
+    QCOMPARE(all, text);
+
+    // Stopped after the first piece, with the rest of the data damaged: still Ok.
+    const qsizetype tail = archive.size() - 2000 - 22 - 46 - 4;
+    for (qsizetype i = tail; i < tail + 1000; ++i)
+        archive[i] = char(archive[i] ^ 0x5a);
+    QCOMPARE(uz.openData(archive), 0);
+    qsizetype pieces = 0;
+    QByteArray first;
+    QCOMPARE(uz.readEntry(QStringLiteral("text"),
+                          [&](QByteArrayView piece) {
+                              first = piece.toByteArray();
+                              return ++pieces == 0;
+                          }),
+             0);
+    QCOMPARE(pieces, 1);
+    QVERIFY(!first.isEmpty() && first.size() < text.size() / 4);
+    QVERIFY(text.startsWith(first));
+    // Read to the end, the damage shows.
+    QVERIFY(uz.readEntry(QStringLiteral("text"), [](QByteArrayView) { return true; }) != 0);
+    QCOMPARE(uz.readEntry(QStringLiteral("none"), [](QByteArrayView) { return true; }),
+             int(UnZip::FileNotFound));
+}
+
 void TestZip::extractArgumentChecks()
 {
     UnZip uz;

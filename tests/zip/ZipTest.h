@@ -28,6 +28,8 @@ private slots:
     void damagedArchives();
     void byteCap();
     void writesInBoundedChunks();
+    void readEntryStopsEarly_data();
+    void readEntryStopsEarly();
     void extractArgumentChecks();
 
     // writer
