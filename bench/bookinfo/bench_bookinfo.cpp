@@ -1,6 +1,8 @@
 // Metadata of a shelf of FB2 books: 1,000 books of about 1 MiB each (half windows-1251, half
 // UTF-8, Russian text with the usual inline markup), read with an empty book cache and then
-// again through the filled cache. For comparison, the XML parser alone over the same bytes.
+// again through the filled cache. For comparison, the XML parser alone over the same bytes, and
+// the least any reader must do: read each file in pieces and pull-parse it up to the end of its
+// description. The cold read should stay within twice that.
 //
 // Run: bench_bookinfo [--benchmark_filter=...]. The books are written once to a temporary
 // folder (about 1 GB) and are in the page cache when the reads start: "cold" means that the
@@ -99,6 +101,43 @@ void BM_ReadShelfCached(benchmark::State& state)
     state.counters["books"] = kBooks;
 }
 BENCHMARK(BM_ReadShelfCached)->Unit(benchmark::kMicrosecond);
+
+// What the cold read is measured against: each file read in pieces and pull-parsed only up to
+// </description>, the least work that finds author and title.
+bool pullParseToDescription(QFile& f)
+{
+    QXmlStreamReader reader;
+    for (;;) {
+        const QByteArray piece = f.read(16 * 1024);
+        if (piece.isEmpty())
+            return false;
+        reader.addData(piece);
+        for (;;) {
+            const QXmlStreamReader::TokenType token = reader.readNext();
+            if (reader.hasError())
+                break;
+            if (token == QXmlStreamReader::EndElement && reader.name() == u"description")
+                return true;
+        }
+        if (reader.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+            return false;
+    }
+}
+
+void BM_PullParseToDescription(benchmark::State& state)
+{
+    Shelf& s = shelf();
+    for (auto _ : state) {
+        for (const QString& path : s.paths) {
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly) || !pullParseToDescription(f))
+                state.SkipWithError("a book did not parse");
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * s.bytes);
+    state.counters["books"] = kBooks;
+}
+BENCHMARK(BM_PullParseToDescription)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_XmlParserAlone(benchmark::State& state)
 {

@@ -6,6 +6,9 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+#include <optional>
+
 Q_LOGGING_CATEGORY(lcBookInfo, "quirebay.bookinfo")
 
 XmlContentHandler::~XmlContentHandler() = default;
@@ -99,6 +102,7 @@ bool FB2Parser::startDocument()
     title.clear();
     stack.clear();
     m_inTitleInfo = false;
+    m_complete = false;
     return true;
 }
 
@@ -135,6 +139,8 @@ bool FB2Parser::endElement(QStringView, QStringView, QStringView qName)
     }
     if (stack.size() == 3)
         m_inTitleInfo = false;
+    else if (stack.size() == 2 && stack.at(0) == u"FictionBook" && stack.at(1) == u"description")
+        m_complete = true;
     stack.pop();
     return true;
 }
@@ -195,6 +201,9 @@ const QString kConsumerError = QStringLiteral("error triggered by consumer");
 // more, so text never grows much beyond the document's own size.
 constexpr qsizetype kMaxEntityChars = 8;
 
+// Pieces are parsed this much at a time.
+constexpr qsizetype kSliceBytes = 16 * 1024;
+
 bool harmlessEntity(const QXmlStreamEntityDeclaration& e)
 {
     const QStringView value = e.value();
@@ -207,90 +216,304 @@ bool harmlessEntity(const QXmlStreamEntityDeclaration& e)
     return true;
 }
 
-// A document that begins with a byte-order mark is decoded by that mark, whatever its
-// declaration says (LRF writers put a UTF-16 mark in front of declarations naming UTF-8).
-bool decodeByMark(const QByteArray& document, QString* text)
-{
-    const auto encoding = QStringConverter::encodingForData(document);
-    if (!encoding)
-        return false;
-    QStringDecoder decoder(*encoding); // drops the mark
-    *text = decoder(document);
-    if (decoder.hasError())
-        text->clear(); // left empty: the parse then fails like any broken document
-    return true;
-}
-
 } // namespace
 
-bool parseXml(const QByteArray& document, XmlContentHandler& handler, XmlErrorHandler& errorHandler)
+// Tag bounds.
+
+template <typename Char> qsizetype TagBounds::scanUnits(const Char* text, qsizetype size)
 {
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = char16_t(text[i]);
+        switch (m_state) {
+        case Text:
+            if (c == u'<') {
+                m_state = Open;
+                m_length = 0;
+                m_attributes = 0;
+                m_run = 0;
+            }
+            continue; // text is not a tag: no bound
+        case Open:
+            m_state = c == u'!' ? Bang : c == u'?' ? Instruction : c == u'>' ? Text : Element;
+            break;
+        case Bang:
+            m_state = c == u'-' ? BangDash : c == u'[' ? CData : Declaration;
+            if (m_state == Declaration && c == u'>')
+                m_state = Text;
+            break;
+        case BangDash:
+            m_state = c == u'-' ? Comment : Declaration;
+            break;
+        case Comment:
+        case CData:
+            if (c == u'>' && m_run >= 2)
+                m_state = Text;
+            else
+                m_run = (c == (m_state == Comment ? u'-' : u']')) ? m_run + 1 : 0;
+            continue; // passed over, however long
+        case Element:
+            if (c == u'"' || c == u'\'') {
+                m_quote = c;
+                m_state = Quoted;
+            } else if (c == u'=') {
+                ++m_attributes;
+            } else if (c == u'>') {
+                m_state = Text;
+            }
+            break;
+        case Quoted:
+            if (c == m_quote)
+                m_state = Element;
+            break;
+        case Instruction:
+            if (c == u'>' && m_run > 0)
+                m_state = Text;
+            m_run = c == u'?' ? 1 : 0;
+            break;
+        case Declaration: // a document type, with its internal subset in brackets
+            if (c == u'"' || c == u'\'') {
+                m_quote = c;
+                m_state = DeclarationQuoted;
+            } else if (c == u'[') {
+                ++m_run;
+            } else if (c == u']') {
+                --m_run;
+            } else if (c == u'>' && m_run <= 0) {
+                m_state = Text;
+            }
+            break;
+        case DeclarationQuoted:
+            if (c == m_quote)
+                m_state = Declaration;
+            break;
+        }
+        if (++m_length > kMaxTagChars) {
+            m_why = QStringLiteral("A tag is longer than %1 characters").arg(kMaxTagChars);
+            return i;
+        }
+        if (m_attributes > kMaxAttributes) {
+            m_why = QStringLiteral("A tag has more than %1 attributes").arg(kMaxAttributes);
+            return i;
+        }
+    }
+    return -1;
+}
+
+qsizetype TagBounds::scan(const char* text, qsizetype size)
+{
+    return scanUnits(reinterpret_cast<const uchar*>(text), size);
+}
+
+qsizetype TagBounds::scan(const QChar* text, qsizetype size)
+{
+    return scanUnits(reinterpret_cast<const char16_t*>(text), size);
+}
+
+// The driver.
+
+class XmlFeed::Private
+{
+public:
+    Private(XmlContentHandler& handler, XmlErrorHandler& errorHandler)
+        : handler(handler), errorHandler(errorHandler)
+    {
+        // Prefixed names count as written; an undeclared prefix is no reason to give up a book.
+        reader.setNamespaceProcessing(false);
+    }
+
+    enum State { Starting, Running, Done, Failed };
+
+    XmlContentHandler& handler;
+    XmlErrorHandler& errorHandler;
     QXmlStreamReader reader;
-    QString decoded;
-    if (decodeByMark(document, &decoded))
-        reader.addData(decoded);
-    else
-        reader.addData(document);
-    // Prefixed names count as written; an undeclared prefix is no reason to give up a book.
-    reader.setNamespaceProcessing(false);
+    TagBounds bounds;
+    State state = Starting;
+    int depth = 0;
+    std::optional<QStringDecoder> byMark; // set when a byte-order mark chose the encoding
+    QChar heldSurrogate;                  // a high surrogate whose partner is in the next piece
 
-    auto refuse = [&]() {
-        const QString why = handler.errorString();
-        reader.raiseError(why.isEmpty() ? kConsumerError : why);
-    };
+    void start(QByteArrayView firstPiece);
+    void addBytes(QByteArrayView piece);
+    void addText(QString text);
+    void pull();
+    void refuse();
+    void fail(const QString& why);
+    void reportFailure();
+};
 
+void XmlFeed::Private::start(QByteArrayView firstPiece)
+{
+    state = Running;
+    // A document that begins with a byte-order mark is decoded by that mark, whatever its
+    // declaration says (LRF writers put a UTF-16 mark in front of declarations naming UTF-8).
+    if (const auto encoding = QStringConverter::encodingForData(firstPiece))
+        byMark.emplace(*encoding); // drops the mark
     handler.setDocumentLocator();
     if (!handler.startDocument())
         refuse();
-    while (!reader.hasError() && !reader.atEnd()) {
-        switch (reader.readNext()) {
+}
+
+void XmlFeed::Private::refuse()
+{
+    const QString why = handler.errorString();
+    fail(why.isEmpty() ? kConsumerError : why);
+}
+
+void XmlFeed::Private::fail(const QString& why)
+{
+    if (!reader.hasError() || reader.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+        reader.raiseError(why);
+    reportFailure();
+}
+
+void XmlFeed::Private::reportFailure()
+{
+    state = Failed;
+    errorHandler.fatalError(
+        XmlParseException{reader.errorString(), reader.lineNumber(), reader.columnNumber()});
+}
+
+void XmlFeed::Private::addBytes(QByteArrayView piece)
+{
+    if (byMark) {
+        QString text = (*byMark)(piece);
+        if (byMark->hasError())
+            return fail(QStringLiteral("The text is not valid in the encoding of its mark"));
+        return addText(std::move(text));
+    }
+    const qsizetype over = bounds.scan(piece.data(), piece.size());
+    reader.addData(piece.first(over < 0 ? piece.size() : over).toByteArray());
+    pull();
+    if (over >= 0 && state == Running)
+        fail(bounds.why());
+}
+
+void XmlFeed::Private::addText(QString text)
+{
+    if (!heldSurrogate.isNull()) {
+        text.prepend(heldSurrogate);
+        heldSurrogate = QChar();
+    }
+    if (!text.isEmpty() && text.back().isHighSurrogate()) {
+        heldSurrogate = text.back();
+        text.chop(1);
+    }
+    const qsizetype over = bounds.scan(text.constData(), text.size());
+    if (over >= 0)
+        text.truncate(over);
+    reader.addData(text);
+    pull();
+    if (over >= 0 && state == Running)
+        fail(bounds.why());
+}
+
+void XmlFeed::Private::pull()
+{
+    while (state == Running) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (reader.hasError()) {
+            // Out of data: the next piece goes on from here.
+            if (reader.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+                reportFailure();
+            return;
+        }
+        switch (token) {
         case QXmlStreamReader::StartElement:
+            if (++depth > kMaxXmlDepth)
+                return fail(QStringLiteral("Elements nest deeper than %1").arg(kMaxXmlDepth));
             if (!handler.startElement(reader.namespaceUri(), reader.name(), reader.qualifiedName(),
                                       reader.attributes()))
-                refuse();
+                return refuse();
             break;
         case QXmlStreamReader::EndElement:
+            --depth;
             if (!handler.endElement(reader.namespaceUri(), reader.name(), reader.qualifiedName()))
-                refuse();
+                return refuse();
+            if (handler.isComplete()) {
+                state = Done;
+                return;
+            }
             break;
         case QXmlStreamReader::Characters:
             if (!handler.characters(reader.text()))
-                refuse();
+                return refuse();
             break;
         case QXmlStreamReader::ProcessingInstruction:
             if (!handler.processingInstruction(reader.processingInstructionTarget(),
                                                reader.processingInstructionData()))
-                refuse();
+                return refuse();
             break;
         case QXmlStreamReader::EntityReference:
             if (!handler.skippedEntity(reader.name()))
-                refuse();
+                return refuse();
             break;
         case QXmlStreamReader::DTD: {
+            // Declared defaults would be added to every element of that name and checked for
+            // repeats there, pair by pair: a few thousand of them make each element cost
+            // milliseconds. Books declare none.
+            if (reader.text().contains(u"<!ATTLIST"))
+                return fail(QStringLiteral("Attribute declarations are not applied"));
             const QXmlStreamEntityDeclarations entities = reader.entityDeclarations();
             for (const QXmlStreamEntityDeclaration& e : entities) {
-                if (!harmlessEntity(e)) {
-                    reader.raiseError(
-                        QStringLiteral("Entity \"%1\" is not a short text; entities like it "
-                                       "are not expanded")
-                            .arg(e.name()));
-                    break;
-                }
+                if (!harmlessEntity(e))
+                    return fail(QStringLiteral("Entity \"%1\" is not a short text; entities "
+                                               "like it are not expanded")
+                                    .arg(e.name()));
             }
             break;
         }
         case QXmlStreamReader::EndDocument:
             if (!handler.endDocument())
-                refuse();
-            break;
+                return refuse();
+            state = Done;
+            return;
         default:
             break;
         }
     }
-    if (reader.hasError()) {
-        errorHandler.fatalError(
-            XmlParseException{reader.errorString(), reader.lineNumber(), reader.columnNumber()});
-        return false;
+}
+
+XmlFeed::XmlFeed(XmlContentHandler& handler, XmlErrorHandler& errorHandler)
+    : d(std::make_unique<Private>(handler, errorHandler))
+{
+}
+
+XmlFeed::~XmlFeed() = default;
+
+bool XmlFeed::add(QByteArrayView piece)
+{
+    if (d->state == Private::Starting)
+        d->start(piece);
+    // Pieces are parsed a slice at a time, so that a handler that has what it needs stops the
+    // work early, also inside one large piece.
+    while (d->state == Private::Running && !piece.isEmpty()) {
+        const qsizetype n = std::min<qsizetype>(piece.size(), kSliceBytes);
+        d->addBytes(piece.first(n));
+        piece = piece.sliced(n);
     }
-    return true;
+    return d->state == Private::Running;
+}
+
+bool XmlFeed::finish()
+{
+    if (d->state == Private::Starting)
+        d->start(QByteArrayView());
+    if (d->state == Private::Running) {
+        if (d->byMark && !d->heldSurrogate.isNull()) {
+            d->reader.addData(QString(d->heldSurrogate));
+            d->heldSurrogate = QChar();
+        }
+        d->pull();
+    }
+    // Still running: the document ended before its end.
+    if (d->state == Private::Running)
+        d->reportFailure();
+    return d->state == Private::Done;
+}
+
+bool parseXml(const QByteArray& document, XmlContentHandler& handler, XmlErrorHandler& errorHandler)
+{
+    XmlFeed feed(handler, errorHandler);
+    feed.add(document);
+    return feed.finish();
 }

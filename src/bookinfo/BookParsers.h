@@ -6,7 +6,9 @@
 #include <QStringView>
 #include <QXmlStreamAttributes>
 
-// Event handlers for the metadata readers. parseXml() drives them from a QXmlStreamReader with
+#include <memory>
+
+// Event handlers for the metadata readers. XmlFeed drives them from a QXmlStreamReader with
 // the event order of a SAX parse, so each reader is written as a small state machine over
 // element starts, element ends and text.
 
@@ -37,6 +39,8 @@ public:
     }
     virtual bool skippedEntity(QStringView /*name*/) { return true; }
     virtual QString errorString() const = 0;
+    // True once the handler has all it wants: the parse ends there, successfully.
+    virtual bool isComplete() const { return false; }
 };
 
 // Writes every parse problem to the debug channel and lets the parse decide what follows.
@@ -147,6 +151,7 @@ public:
     bool endElement(QStringView namespaceUri, QStringView localName, QStringView qName) override;
     bool characters(QStringView text) override;
     QString errorString() const override { return errorText; }
+    bool isComplete() const override { return m_complete; }
 
     ElementStack stack;
     QString errorText;
@@ -158,6 +163,8 @@ private:
     // True while the open elements lie under FictionBook.description.title-info: text outside
     // it can never reach author or title, so it is not collected.
     bool m_inTitleInfo = false;
+    // The book's description has ended: author and title are known, the body need not be read.
+    bool m_complete = false;
 };
 
 class EPUBParser : public XmlContentHandler
@@ -177,10 +184,73 @@ public:
     QString rootFile;
 };
 
-// Parses a whole document, reporting events to the handler and problems to the error handler.
-// A byte-order mark decides the encoding even when the XML declaration names another one;
-// without one, the declaration does. Prefixed names are passed as written, declared or not.
-// False when the document is not well-formed, a handler refused an event, or the document
-// expands (through its own entities) into far more text than it holds.
+// Bounds on what one tag may hold, counted before the parser sees it: the parser checks a
+// start tag's attributes for repeats pair by pair, and keeps all of them at once.
+inline constexpr qsizetype kMaxTagChars = 64 * 1024;
+inline constexpr int kMaxAttributes = 256;
+// Deeper nesting than any book has; each open element costs the parser and the handler memory.
+inline constexpr int kMaxXmlDepth = 256;
+
+// Follows tags through the raw text, so that a tag too large for the parser is stopped before
+// the parser takes it in. Comments, CDATA sections and text are passed over, however long.
+class TagBounds
+{
+public:
+    // Where in the piece a tag first exceeds a bound, or -1; the reason goes to why().
+    qsizetype scan(const char* text, qsizetype size);
+    qsizetype scan(const QChar* text, qsizetype size);
+    const QString& why() const { return m_why; }
+
+private:
+    template <typename Char> qsizetype scanUnits(const Char* text, qsizetype size);
+
+    enum State {
+        Text,
+        Open,
+        Bang,
+        BangDash,
+        Element,
+        Quoted,
+        Comment,
+        CData,
+        Instruction,
+        Declaration,
+        DeclarationQuoted
+    };
+    State m_state = Text;
+    char16_t m_quote = 0;
+    qsizetype m_length = 0; // characters of the current tag
+    int m_attributes = 0;
+    int m_run = 0; // closing characters seen in a row ("--", "]]", "?") or brackets open
+    QString m_why;
+};
+
+// Parses a document handed over in pieces, reporting events to the handler and problems to
+// the error handler. A byte-order mark decides the encoding even when the XML declaration
+// names another one; without one, the declaration does. Prefixed names are passed as written,
+// declared or not. The parse fails when the document is not well-formed, a handler refuses an
+// event, a tag or the nesting exceeds its bound, or the document expands (through its own
+// entities) into far more text than it holds. It ends early, successfully, once the handler
+// says it has all it needs.
+class XmlFeed
+{
+public:
+    XmlFeed(XmlContentHandler& handler, XmlErrorHandler& errorHandler);
+    ~XmlFeed();
+    XmlFeed(const XmlFeed&) = delete;
+    XmlFeed& operator=(const XmlFeed&) = delete;
+
+    // Parses the next piece; false once the parse is over (failed, or the handler is done), so
+    // the caller reads no further.
+    bool add(QByteArrayView piece);
+    // After the last piece: true when the document parsed, or the handler ended it early.
+    bool finish();
+
+private:
+    class Private;
+    std::unique_ptr<Private> d;
+};
+
+// A whole document at once.
 bool parseXml(const QByteArray& document, XmlContentHandler& handler,
               XmlErrorHandler& errorHandler);

@@ -43,23 +43,7 @@ bool readCapped(const QString& path, qint64 cap, QByteArray* out)
     return true;
 }
 
-bool parseFb2(const QByteArray& document, const QString& fileName, BookInfo& info)
-{
-    FB2Parser handler;
-    FB2ErrorHandler errors(fileName);
-    if (!parseXml(document, handler, errors))
-        return false;
-    info.author = handler.author;
-    info.title = handler.title;
-    return true;
-}
-
-bool startsWithLocalHeader(const QByteArray& data)
-{
-    return data.startsWith(QByteArrayLiteral("PK\x03\x04"));
-}
-
-// The first entry of a zipped FB2, whatever its name.
+// The first entry of a zipped FB2, whatever its name, whole.
 bool firstEntry(UnZip& zip, QByteArray* document)
 {
     const QStringList names = zip.entryNames();
@@ -71,6 +55,56 @@ bool firstEntry(UnZip& zip, QByteArray* document)
         return false;
     }
     return true;
+}
+
+// FB2 books are read this much at a time, until their description has been parsed.
+constexpr qint64 kReadPiece = 16 * 1024;
+
+// Parses an FB2 document handed over in pieces by `read`, which gives the feed each piece and
+// returns false when it could not read one.
+template <typename ReadPieces>
+bool parseFb2(const QString& fileName, BookInfo& info, ReadPieces read)
+{
+    FB2Parser handler;
+    FB2ErrorHandler errors(fileName);
+    XmlFeed feed(handler, errors);
+    if (!read(feed) || !feed.finish())
+        return false;
+    info.author = handler.author;
+    info.title = handler.title;
+    return true;
+}
+
+bool startsWithLocalHeader(const QByteArray& data)
+{
+    return data.startsWith(QByteArrayLiteral("PK\x03\x04"));
+}
+
+// The first entry of a zipped FB2, whatever its name, inflated only as far as the parse needs.
+bool fb2FromZip(UnZip& zip, const QString& fileName, BookInfo& info)
+{
+    const QStringList names = zip.entryNames();
+    if (names.isEmpty())
+        return false;
+    return parseFb2(fileName, info, [&](XmlFeed& feed) {
+        const int rc = zip.readEntry(
+            names.first(), [&](QByteArrayView piece) { return feed.add(piece); },
+            kMaxInflatedBookBytes);
+        if (rc != UnZip::Ok)
+            qCDebug(lcBookInfo) << "Zipped FB2 entry" << names.first() << "not read:" << rc;
+        return rc == UnZip::Ok;
+    });
+}
+
+// One entry of an EPUB, parsed as it is inflated.
+bool parseEntry(UnZip& zip, const QString& name, XmlContentHandler& handler,
+                EPUBErrorHandler& errors)
+{
+    errors.fileName = name;
+    XmlFeed feed(handler, errors);
+    const int rc = zip.readEntry(
+        name, [&](QByteArrayView piece) { return feed.add(piece); }, kMaxEpubXmlBytes);
+    return rc == UnZip::Ok && feed.finish();
 }
 
 // Inflates a zlib stream into at most `limit` bytes, the size the file announces; a stream
@@ -132,20 +166,12 @@ bool epubFromZip(UnZip& zip, const QString& fileName, BookInfo& info)
 {
     EPUBParser handler;
     EPUBErrorHandler errors(fileName);
-    const QString container = QStringLiteral("META-INF/container.xml");
-    QByteArray xml;
-    if (zip.extractToMemory(container, &xml, kMaxEpubXmlBytes) != UnZip::Ok)
-        return false;
-    errors.fileName = container;
-    if (!parseXml(xml, handler, errors))
+    if (!parseEntry(zip, QStringLiteral("META-INF/container.xml"), handler, errors))
         return false;
     const QString rootFile = handler.rootFile;
     if (rootFile.isEmpty())
         return false;
-    if (zip.extractToMemory(rootFile, &xml, kMaxEpubXmlBytes) != UnZip::Ok)
-        return false;
-    errors.fileName = rootFile;
-    if (!parseXml(xml, handler, errors))
+    if (!parseEntry(zip, rootFile, handler, errors))
         return false;
     info.author = handler.creator;
     info.title = handler.title;
@@ -176,18 +202,51 @@ bool loadFb2Document(const QString& path, QByteArray* document)
 
 bool readFb2Data(const QByteArray& data, const QString& fileName, BookInfo& info)
 {
-    QByteArray document;
-    if (!fb2DocumentOf(data, &document))
+    if (!startsWithLocalHeader(data)) {
+        return parseFb2(fileName, info, [&](XmlFeed& feed) {
+            feed.add(data);
+            return true;
+        });
+    }
+    UnZip zip;
+    if (zip.openData(data) != UnZip::Ok)
         return false;
-    return parseFb2(document, fileName, info);
+    return fb2FromZip(zip, fileName, info);
 }
 
 bool readFb2Info(const QString& path, BookInfo& info)
 {
-    QByteArray document;
-    if (!loadFb2Document(path, &document))
+    // Only regular files are books: a FIFO or a device with a book's name would wait for a
+    // writer or read forever.
+    QFile file(path);
+    if (!openRegularFile(file, path))
         return false;
-    return parseFb2(document, path, info);
+    if (file.size() > kMaxBookFileBytes) {
+        qCDebug(lcBookInfo) << "Too large for a book:" << path << file.size();
+        return false;
+    }
+    if (startsWithLocalHeader(file.peek(4))) {
+        file.close();
+        UnZip zip;
+        if (zip.openFile(path) != UnZip::Ok)
+            return false;
+        return fb2FromZip(zip, path, info);
+    }
+    return parseFb2(path, info, [&](XmlFeed& feed) {
+        QByteArray piece(kReadPiece, Qt::Uninitialized);
+        qint64 total = 0;
+        for (;;) {
+            const qint64 got = file.read(piece.data(), kReadPiece);
+            if (got < 0)
+                return false;
+            total += got;
+            // A file that grows while it is read is followed, but only up to the cap.
+            if (got == 0 || total > kMaxBookFileBytes)
+                return got == 0;
+            if (!feed.add(QByteArrayView(piece.constData(), got)))
+                return true;
+        }
+    });
 }
 
 bool readLrfData(const QByteArray& data, const QString& fileName, BookInfo& info)

@@ -8,14 +8,14 @@
 // Limits on what a metadata read may take into memory. Every size comes from a stranger's
 // file, so each read is bounded before it starts.
 
-// An FB2 book is read whole and parsed in memory. Illustrated books, with their images in
-// base64, reach a few tens of MiB; a larger file that merely has a book's name (a disk image
-// renamed, a log) is refused instead of being loaded.
+// An FB2 book is read in pieces until its description has been parsed. Illustrated books, with
+// their images in base64, reach a few tens of MiB; a larger file that merely has a book's name
+// (a disk image renamed, a log) is refused instead of being parsed to its end.
 inline constexpr qint64 kMaxBookFileBytes = qint64(128) * 1024 * 1024;
-// The first entry of a zipped FB2 is inflated into memory: same bound as a plain book, so that
-// an entry that inflates a few KiB into gigabytes fails instead of taking the machine's memory.
+// The first entry of a zipped FB2 is inflated as it is parsed: same bound as a plain book, so
+// that an entry that inflates a few KiB into gigabytes without a description fails.
 inline constexpr qint64 kMaxInflatedBookBytes = kMaxBookFileBytes;
-// container.xml and the package document of an EPUB hold a few KiB of XML.
+// container.xml and the package document of an EPUB hold a few KiB of XML, parsed as inflated.
 inline constexpr qint64 kMaxEpubXmlBytes = qint64(16) * 1024 * 1024;
 // The LRF information block, as the format bounds it.
 inline constexpr quint32 kMaxLrfCompressedBytes = 10240;

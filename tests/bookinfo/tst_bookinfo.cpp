@@ -6,16 +6,30 @@
 #include "support/BookWriters.h"
 #include "support/TestMain.h"
 
+#include <QProcess>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <fcntl.h>
 #include <limits>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace BookFixtures;
 
 namespace
 {
+
+// Address sanitizer reserves terabytes of address space: there only the processor limit holds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLimitAddressSpace = false;
+#elif defined(__has_feature)
+constexpr bool kLimitAddressSpace = !__has_feature(address_sanitizer);
+#else
+constexpr bool kLimitAddressSpace = true;
+#endif
+constexpr rlim_t kProbeMemoryBytes = rlim_t(512) << 20;
 
 const QString kCyrAuthor = QStringLiteral("Лев Николаевич Толстой");
 const QString kCyrTitle = QStringLiteral("Война и мир");
@@ -85,6 +99,7 @@ private Q_SLOTS:
     void sizeField();
     void wholeBooksFromFiles();
     void infoCommand();
+    void infoCommandNonUtf8Names();
 
 private:
     QTemporaryDir m_dir;
@@ -242,10 +257,14 @@ void TestBookInfo::fb2Document_data()
     QTest::newRow("last book-title wins")
         << fb2(QStringLiteral("<book-title>One</book-title><book-title>Two</book-title>")) << true
         << QString() << QStringLiteral("Two");
-    QTest::newRow("second description counts")
+    // Author and title are known once the description ends: what follows is never read.
+    QTest::newRow("a later description is not read")
         << fb2(QStringLiteral("<book-title>One</book-title>"),
                "<description><title-info><book-title>Two</book-title></title-info></description>")
-        << true << QString() << QStringLiteral("Two");
+        << true << QString() << QStringLiteral("One");
+    QTest::newRow("a broken body is not read")
+        << fb2(QStringLiteral("<book-title>T</book-title>"), "<p><b></p></b>") << true << QString()
+        << QStringLiteral("T");
     QTest::newRow("elsewhere does not count")
         << QByteArray("<FictionBook><description><document-info><author><first-name>D</"
                       "first-name></author></document-info><book-title>X</book-title>"
@@ -265,8 +284,11 @@ void TestBookInfo::fb2Document_data()
         << QStringLiteral("<b> & co");
     QTest::newRow("CDATA") << fb2(QStringLiteral("<book-title><![CDATA[a<b]]></book-title>"))
                            << true << QString() << QStringLiteral("a<b");
-    QTest::newRow("truncated") << fb2(QStringLiteral("<book-title>T</book-title>")).chopped(20)
-                               << false << QString() << QString();
+    const QByteArray whole = fb2(QStringLiteral("<book-title>T</book-title>"));
+    QTest::newRow("truncated in the description")
+        << whole.left(whole.indexOf("</title-info>")) << false << QString() << QString();
+    QTest::newRow("truncated after the description")
+        << whole.left(whole.indexOf("<body>") + 3) << true << QString() << QStringLiteral("T");
     QTest::newRow("empty") << QByteArray() << false << QString() << QString();
     QTest::newRow("binary") << QByteArray("\x00\x01\x02\xff\xfe", 5) << false << QString()
                             << QString();
@@ -429,11 +451,17 @@ void TestBookInfo::epub()
     QCOMPARE(mem.title, title);
 }
 
-// Files made to hurt: each gives false, quickly, without taking the machine's memory.
+// Files made to hurt: each gives false, quickly, without taking the machine's memory. Each is
+// read by a process of its own under a memory and processor limit, so that a regression fails
+// the read instead of swapping the machine.
 void TestBookInfo::hostile_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
+
+    const QByteArray titleInfo =
+        "<?xml version=\"1.0\"?><FictionBook><description><title-info><book-title>";
+    const QByteArray container = containerXml({QStringLiteral("p.opf")});
 
     QTest::newRow("FB2 billion laughs") << QStringLiteral("bomb.fb2") << billionLaughs();
     QTest::newRow("FB2 flat entity bomb")
@@ -450,6 +478,29 @@ void TestBookInfo::hostile_data()
         << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE FictionBook [<!ENTITY a \"" +
                       QByteArray(4000, 'a') + "\">]><FictionBook><p x=\"" +
                       QByteArray(300000, '\0').replace('\0', "&a;") + "\"/></FictionBook>");
+    QByteArray manyAttributes = titleInfo + "<p";
+    for (int i = 0; i < 100000; ++i)
+        manyAttributes += " a" + QByteArray::number(i) + "=\"\"";
+    QTest::newRow("start tag with 100,000 attributes")
+        << QStringLiteral("attrs.fb2") << manyAttributes + "/>";
+    QByteArray defaults = "<?xml version=\"1.0\"?><!DOCTYPE FictionBook [<!ATTLIST p";
+    for (int i = 0; i < 3000; ++i)
+        defaults += " a" + QByteArray::number(i) + " CDATA \"x\"";
+    QTest::newRow("declared defaults give each element 3,000 attributes")
+        << QStringLiteral("defaults.fb2")
+        << defaults + ">]><FictionBook>" + QByteArray(1000000, '\0').replace('\0', "<p/>") +
+               "</FictionBook>";
+    QTest::newRow("attribute value of 4 MiB")
+        << QStringLiteral("long.fb2") << titleInfo + "<p x=\"" + QByteArray(4 << 20, 'x') + "\"/>";
+    QTest::newRow("zipped FB2 nesting ten million deep")
+        << QStringLiteral("deep.fb2.zip")
+        << zipBytes({{QStringLiteral("deep.fb2"),
+                      titleInfo + QByteArray(10000000, '\0').replace('\0', "<a>"), true}});
+    QTest::newRow("EPUB package nesting five million deep")
+        << QStringLiteral("deep.epub")
+        << zipBytes({{QStringLiteral("META-INF/container.xml"), container, true},
+                     {QStringLiteral("p.opf"),
+                      "<package>" + QByteArray(5000000, '\0').replace('\0', "<a>"), true}});
     QTest::newRow("zipped FB2 inflating to 3 GiB")
         << QStringLiteral("bomb.fb2.zip")
         << zeroBombZip(QStringLiteral("bomb.fb2"), quint32(3) * 1024 * 1024 * 1024);
@@ -462,8 +513,7 @@ void TestBookInfo::hostile_data()
         << QStringLiteral("flat.lrf") << lrfFileBytes(flatEntityBomb("Info", 30000));
     QTest::newRow("EPUB billion laughs in the package")
         << QStringLiteral("bomb.epub")
-        << zipBytes({{QStringLiteral("META-INF/container.xml"),
-                      containerXml({QStringLiteral("p.opf")}), true},
+        << zipBytes({{QStringLiteral("META-INF/container.xml"), container, true},
                      {QStringLiteral("p.opf"), billionLaughs("package"), true}});
     QTest::newRow("EPUB package inflating to 3 GiB")
         << QStringLiteral("big.epub")
@@ -477,10 +527,20 @@ void TestBookInfo::hostile()
     QVERIFY(!bytes.isEmpty());
     QVERIFY(bytes.size() < 8 * 1024 * 1024);
     const QString path = file(name, bytes);
-    BookCache cache;
-    BookInfo info;
-    QVERIFY(!readBookInfo(info, cache, path, bookKindOf(name)));
-    QVERIFY(cache.isEmpty());
+
+    QProcess probe;
+    probe.setChildProcessModifier([] {
+        // Far above what a book needs, far below what the hostile books took before.
+        const rlimit memory{kProbeMemoryBytes, kProbeMemoryBytes};
+        if (kLimitAddressSpace)
+            ::setrlimit(RLIMIT_AS, &memory);
+        const rlimit processor{60, 60};
+        ::setrlimit(RLIMIT_CPU, &processor);
+    });
+    probe.start(QStringLiteral(QUIREBAY_BOOK_PROBE), {path});
+    QVERIFY(probe.waitForFinished(180000));
+    QVERIFY2(probe.exitStatus() == QProcess::NormalExit, "the read ran out of memory or time");
+    QCOMPARE(probe.exitCode(), 1);
 }
 
 // Files that must not be read whole: larger than any book, or not files at all.
@@ -749,7 +809,7 @@ void TestBookInfo::infoCommand()
 
     QString outText, errText;
     QTextStream out(&outText), err(&errText);
-    QCOMPARE(runInfo({fb2Path, txt}, out, err), 0);
+    QCOMPARE(runInfo({QFile::encodeName(fb2Path), QFile::encodeName(txt)}, out, err), 0);
     const QStringList lines = outText.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines.at(0), fb2Path +
@@ -761,13 +821,52 @@ void TestBookInfo::infoCommand()
     QCOMPARE(errText, QString());
 
     outText.clear();
-    QCOMPARE(runInfo({bad, txt, jpg, m_dir.path() + QStringLiteral("/none.fb2")}, out, err), 1);
+    QCOMPARE(runInfo({QFile::encodeName(bad), QFile::encodeName(txt), QFile::encodeName(jpg),
+                      QFile::encodeName(m_dir.path() + QStringLiteral("/none.fb2"))},
+                     out, err),
+             1);
     QCOMPARE(outText.count(QLatin1Char('\n')), 1);
     QCOMPARE(errText.count(QLatin1Char('\n')), 3);
     QVERIFY(errText.contains(bad));
     QVERIFY(errText.contains(jpg));
 
     QCOMPARE(runInfo({}, out, err), 2);
+}
+
+// Names that are not valid UTF-8 (Latin-1 names on a UTF-8 system) are reached by their bytes.
+void TestBookInfo::infoCommandNonUtf8Names()
+{
+    const QByteArray dir = QFile::encodeName(m_dir.path());
+    const QByteArray fb2Name = dir + "/caf\xe9.fb2";
+    const QByteArray txtName = dir + "/r\xe9sum\xe9.txt";
+    QVERIFY(QFile::encodeName(QFile::decodeName(fb2Name)) != fb2Name); // lost on the way
+    const QByteArray book =
+        fb2Bytes({{QStringLiteral("A"), QString(), QStringLiteral("B")}}, QStringLiteral("Caf"));
+    // QTemporaryDir cannot spell these names to remove them.
+    const auto cleanup = qScopeGuard([&] {
+        ::unlink(fb2Name.constData());
+        ::unlink(txtName.constData());
+    });
+    for (const QByteArray& name : {fb2Name, txtName}) {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, book.constData(), size_t(book.size())), ssize_t(book.size()));
+        ::close(fd);
+    }
+    QString outText, errText;
+    QTextStream out(&outText), err(&errText);
+    QCOMPARE(runInfo({fb2Name, txtName}, out, err), 0);
+    QCOMPARE(errText, QString());
+    const QStringList lines = outText.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(
+        lines.at(0).startsWith(QFile::decodeName(fb2Name) + QStringLiteral("\tfb2\tA B\tCaf\t")),
+        qPrintable(lines.at(0)));
+    QVERIFY2(lines.at(0).endsWith(QLatin1Char('\t') + QString::number(book.size())),
+             qPrintable(lines.at(0)));
+    // A plain book is titled by its own name, not by the way it was opened.
+    QVERIFY2(lines.at(1).contains(QStringLiteral("\ttxt\tUnknown\tr\ufffdsum\ufffd\t")),
+             qPrintable(lines.at(1)));
 }
 
 QUIREBAY_TEST_MAIN(TestBookInfo)
