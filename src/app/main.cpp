@@ -49,7 +49,7 @@ int main(int argc, char** argv)
             settings().load();
             return runConvert(options.files.at(0), options.files.at(1), settings(), out, err);
         }
-        return runInfo(options.files, out, err);
+        return runInfo(nativeFileArguments(options.files, argc, argv), out, err);
     }
 
     QApplication app(argc, argv);

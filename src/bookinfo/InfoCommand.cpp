@@ -1,9 +1,14 @@
 #include "bookinfo/InfoCommand.h"
 
+#include "bookinfo/BookReaders.h"
 #include "bookinfo/ReadBookInfo.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -54,9 +59,41 @@ QString field(const QString& text)
     return out;
 }
 
+// A name Qt can spell reaches the file through QString; one that is not valid in the locale's
+// encoding (a Latin-1 name on a UTF-8 system) would come back from QString as another name.
+// Such a file is opened by its own bytes, and the descriptor's entry under /proc, which leads
+// to the same file, stands for its path. O_PATH opens nothing: a FIFO does not block.
+class FileByName
+{
+public:
+    explicit FileByName(const QByteArray& native) : name(QFile::decodeName(native)), path(name)
+    {
+        if (QFile::encodeName(name) == native)
+            return;
+        m_fd = ::open(native.constData(), O_PATH | O_CLOEXEC);
+        if (m_fd >= 0)
+            path = QStringLiteral("/proc/self/fd/%1").arg(m_fd);
+    }
+    ~FileByName()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileByName(const FileByName&) = delete;
+    FileByName& operator=(const FileByName&) = delete;
+
+    bool reachedByDescriptor() const { return m_fd >= 0; }
+
+    const QString name; // as shown
+    QString path;       // as opened
+
+private:
+    int m_fd = -1;
+};
+
 } // namespace
 
-int runInfo(const QStringList& files, QTextStream& out, QTextStream& err)
+int runInfo(const QList<QByteArray>& files, QTextStream& out, QTextStream& err)
 {
     if (files.isEmpty()) {
         err << "quirebay: --info needs at least one file\n";
@@ -65,9 +102,11 @@ int runInfo(const QStringList& files, QTextStream& out, QTextStream& err)
     }
     int status = 0;
     BookCache cache;
-    for (const QString& file : files) {
-        const QFileInfo fileInfo(file);
-        const BookKind kind = bookKindOf(fileInfo.fileName());
+    for (const QByteArray& native : files) {
+        const FileByName byName(native);
+        const QString& file = byName.name;
+        const QFileInfo fileInfo(byName.path);
+        const BookKind kind = bookKindOf(QFileInfo(file).fileName());
         QString why;
         if (!fileInfo.exists())
             why = QStringLiteral("no such file");
@@ -76,8 +115,15 @@ int runInfo(const QStringList& files, QTextStream& out, QTextStream& err)
         else if (kind == KindNone)
             why = QStringLiteral("not a book file");
         BookInfo info;
-        if (why.isEmpty() && !readBookInfo(info, cache, fileInfo.absoluteFilePath(), kind))
+        // A descriptor's path names another file once the descriptor is closed: never cached.
+        BookCache once;
+        BookCache& used = byName.reachedByDescriptor() ? once : cache;
+        if (why.isEmpty() && !readBookInfo(info, used, fileInfo.absoluteFilePath(), kind))
             why = QStringLiteral("book information could not be read");
+        // Books without metadata are titled by their name, which the descriptor's path lacks.
+        if (why.isEmpty() && byName.reachedByDescriptor() &&
+            (kind == KindPdf || kind == KindRtf || kind == KindTxt))
+            readPlainInfo(file, info);
         if (!why.isEmpty()) {
             err << "quirebay: " << file << ": " << why << '\n';
             status = 1;

@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -118,6 +119,18 @@ CommandLineResult parseCommandLine(const QStringList& arguments)
         return result;
     }
     return result;
+}
+
+QList<QByteArray> nativeFileArguments(const QStringList& files, int argc, const char* const* argv)
+{
+    QList<QByteArray> native;
+    int next = 1;
+    for (const QString& file : files) {
+        while (next < argc && QString::fromLocal8Bit(argv[next]) != file)
+            ++next;
+        native.append(next < argc ? QByteArray(argv[next++]) : QFile::encodeName(file));
+    }
+    return native;
 }
 
 int applyCommandLine(CommandLineOptions& options)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +22,11 @@ struct CommandLineResult {
 
 // Parses an argument list (program name first) without side effects and without exiting.
 CommandLineResult parseCommandLine(const QStringList& arguments);
+
+// The FILE arguments as the file system names them: the bytes of the command line itself. A
+// name that is not valid in the locale's encoding does not survive the way through QString, so
+// each of files is matched, in order, to the argv entry it was decoded from.
+QList<QByteArray> nativeFileArguments(const QStringList& files, int argc, const char* const* argv);
 
 // For main(): parses QCoreApplication::arguments(), prints help or version to stdout and
 // errors to stderr, registers the --volume directories. Returns the exit code when the

@@ -17,5 +17,7 @@ int main(int argc, char** argv)
         std::printf("volume %s\n", qPrintable(dir));
     std::printf("demo %d info %d files %lld\n", int(options.demo), int(options.info),
                 static_cast<long long>(options.files.size()));
+    for (const QByteArray& file : nativeFileArguments(options.files, argc, argv))
+        std::printf("file %s\n", file.toHex().constData());
     return 0;
 }

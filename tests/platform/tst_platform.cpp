@@ -21,6 +21,7 @@ private slots:
     void helpAndVersion();
     void mainExitCodes_data();
     void mainExitCodes();
+    void nativeFileNames();
 
 private:
     QTemporaryDir tmp;
@@ -257,6 +258,25 @@ void TestPlatform::mainExitCodes()
         QVERIFY2(stderrText.isEmpty(), qPrintable(stderrText));
     else
         QVERIFY2(stderrText.contains(expandAll(err)), qPrintable(stderrText));
+}
+
+// The FILE arguments keep the command line's bytes, also where they are not valid UTF-8.
+void TestPlatform::nativeFileNames()
+{
+    // QProcess would encode the arguments itself: the shell passes the bytes as they are.
+    QProcess p;
+    p.start(QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("exec \"$0\" --volume \"$1\" --info a.fb2 \"$(printf 'caf\\351.fb2')\" "
+                            "a.fb2"),
+             QStringLiteral(QUIREBAY_CLI_PROBE), tmp.path()});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 0);
+    const QByteArray out = p.readAllStandardOutput();
+    QVERIFY2(out.contains("files 3\nfile " + QByteArray("a.fb2").toHex() + "\nfile " +
+                          QByteArray("caf\xe9.fb2").toHex() + "\nfile " +
+                          QByteArray("a.fb2").toHex() + "\n"),
+             out.constData());
 }
 
 QUIREBAY_TEST_MAIN(TestPlatform)
