@@ -1,12 +1,17 @@
 #include "app/quirebay.h"
 
+#include "common/FileAccess.h"
 #include "common/Questions.h"
 #include "panel/FPanel.h"
 #include "settings/Settings.h"
 
+#include <QDir>
+#include <QFile>
 #include <QList>
 #include <QSettings>
+#include <QTemporaryDir>
 
+#include <optional>
 #include <utility>
 
 // Copying the whole store to and from an INI file, and going back to the defaults.
@@ -28,13 +33,13 @@ void quirebay::config_import()
     lFPanel->findDevice();
 }
 
-void quirebay::config_export()
+namespace
 {
-    const QString file =
-        questions().saveFileName(this, tr("Select configuration file for export"),
-                                 QStringLiteral("."), tr("Configuration file (*.ini)"));
-    if (file.isEmpty())
-        return;
+
+// The store in Qt's INI form. QSettings writes only to files, and on a full disk it may report
+// success for a file it cut short: it writes to a temporary file that is read back and checked.
+std::optional<QByteArray> storeAsIni(QString* why)
+{
     // Read everything first: the chosen file may be the store itself.
     QList<std::pair<QString, QVariant>> values;
     {
@@ -42,12 +47,46 @@ void quirebay::config_export()
         for (const QString& key : store.allKeys())
             values.append({key, store.value(key)});
     }
-    QSettings target(file, QSettings::IniFormat);
-    // The file holds what the store holds, nothing left from an earlier file of that name.
-    target.clear();
-    for (const auto& [key, value] : values)
-        target.setValue(key, value);
-    target.sync();
+    const QTemporaryDir work;
+    const QString staged = work.filePath(QStringLiteral("export.ini"));
+    {
+        QSettings target(staged, QSettings::IniFormat);
+        for (const auto& [key, value] : values)
+            target.setValue(key, value);
+        target.sync();
+    }
+    QFile file(staged);
+    if (work.isValid() &&
+        QSettings(staged, QSettings::IniFormat).allKeys().size() == values.size() &&
+        file.open(QIODevice::ReadOnly)) {
+        const QByteArray ini = file.readAll();
+        if (file.error() == QFileDevice::NoError)
+            return ini;
+    }
+    *why = quirebay::tr("no complete copy could be made in the temporary folder %1")
+               .arg(QDir::toNativeSeparators(QDir::tempPath()));
+    return std::nullopt;
+}
+
+} // namespace
+
+void quirebay::config_export()
+{
+    const QString file =
+        questions().saveFileName(this, tr("Select configuration file for export"),
+                                 QStringLiteral("."), tr("Configuration file (*.ini)"));
+    if (file.isEmpty())
+        return;
+    // The file holds what the store holds, nothing left from an earlier file of that name; a
+    // failed export leaves that earlier file as it was and says why, so no one counts on a
+    // backup that is not there.
+    QString why;
+    const std::optional<QByteArray> ini = storeAsIni(&why);
+    if (ini && replaceFileAtomically(file, *ini, &why))
+        return;
+    questions().warning(this, tr("Export configuration"),
+                        tr("The configuration was not exported to %1:\n%2")
+                            .arg(QDir::toNativeSeparators(file), why));
 }
 
 void quirebay::config_revert()

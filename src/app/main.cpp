@@ -1,6 +1,7 @@
 #include "app/Translations.h"
 #include "app/quirebay.h"
 #include "bookinfo/InfoCommand.h"
+#include "common/Questions.h"
 #include "convert/EpubCommand.h"
 #include "convert/Viewer.h"
 #include "dialogs/LogWidget.h"
@@ -57,8 +58,9 @@ int main(int argc, char** argv)
     CommandLineOptions options;
     if (const int code = applyCommandLine(options); code >= 0)
         return code;
+    QStringList demoProblems;
     if (options.demo) {
-        for (const QString& volume : prepareDemoVolumes())
+        for (const QString& volume : prepareDemoVolumes(&demoProblems))
             addExtraVolume(volume);
     }
 
@@ -72,6 +74,13 @@ int main(int argc, char** argv)
     FPanel::installViewerLauncher([](const QString& program, const QString& path) {
         new Viewer(program, path, questions());
     });
+    // Said before the search for a reader, which then finds none.
+    if (!demoProblems.isEmpty()) {
+        questions().warning(
+            nullptr, QCoreApplication::translate("main", "Sample reader"),
+            QCoreApplication::translate("main", "The sample reader could not be unpacked:\n%1")
+                .arg(demoProblems.join(QLatin1Char('\n'))));
+    }
 
     auto window = std::make_unique<quirebay>();
     window->restoreAndShow();

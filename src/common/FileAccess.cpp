@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <cerrno>
 
@@ -83,4 +84,23 @@ bool isWithinRoot(const QString& path, const QString& rootText)
     // A spelling that differs in case is the root only on a file system that ignores case; on
     // any other it is a sibling, perhaps reached through a link.
     return sameDirectory(path.left(root.size()), root);
+}
+
+bool replaceFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
+{
+    QSaveFile f(path);
+    const auto failed = [&] {
+        if (error)
+            *error = f.errorString();
+        return false;
+    };
+    if (!f.open(QIODevice::WriteOnly))
+        return failed();
+    // commit() flushes too, but loses what that flush reports: flush first and look.
+    if (f.write(bytes) != bytes.size() || !f.flush() || f.error() != QFileDevice::NoError) {
+        failed();
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit() || failed();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class QFile;
@@ -15,3 +16,8 @@ bool openRegularFile(QFile& file, const QString& path, const QString& volume = Q
 // empty root accepts every path. Letter case may differ only where the file system itself
 // ignores it, that is where the differing spelling names the root's own directory.
 bool isWithinRoot(const QString& path, const QString& root);
+
+// Replaces the file at path with bytes, or leaves it as it was: they go to a temporary file
+// beside it that is flushed and checked before it is renamed over the old one. On failure the
+// reason goes to *error when asked for.
+bool replaceFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);

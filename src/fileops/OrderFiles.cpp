@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace
 {
@@ -23,22 +22,7 @@ bool replaceFile(const QString& path, const QByteArray& bytes, const QString& vo
             return false;
         }
     }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        error = f.errorString();
-        return false;
-    }
-    // A failed final flush is not reported by commit(), so flush and check first.
-    if (f.write(bytes) != bytes.size() || !f.flush() || f.error() != QFileDevice::NoError) {
-        error = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit()) {
-        error = f.errorString();
-        return false;
-    }
-    return true;
+    return replaceFileAtomically(path, bytes, &error);
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "app/quirebay.h"
 #include "dialogs/EditCSS.h"
+#include "fileops/Mounts.h"
 #include "panel/FPanel.h"
 #include "panel/NameEdit.h"
 #include "settings/Settings.h"
@@ -488,6 +489,52 @@ private Q_SLOTS:
         QCOMPARE(again->pos(), QPoint(25, 35));
         QCOMPARE(again->findChild<QSplitter*>(QStringLiteral("pSplitter"))->sizes(), splitSizes);
         QCOMPARE(again->rFPanel->currentDir(), localDir);
+    }
+
+    // An export that cannot be written says so, with the file and the reason, and leaves an
+    // earlier export as it was: nobody counts on a backup that is not there.
+    void exportOntoFullDisk()
+    {
+        if (const QString why = mountUnavailable(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        TmpfsMount disk(64 * 1024);
+        QVERIFY(disk.mounted);
+        const QString target = disk.path() + QStringLiteral("/backup.ini");
+        const QByteArray old = "[old]\nkept=1\n";
+        {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(old) == old.size());
+        }
+        QFile filler(disk.path() + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        while (filler.write(QByteArray(4096, 'x')) == 4096 && filler.flush()) {
+        }
+        filler.close();
+
+        ScriptedQuestions q;
+        auto w = start();
+        q.asked.clear();
+        q.fileAnswers = {target};
+        action(*w, "actionExport")->trigger();
+        QCOMPARE(q.asked.size(), 1);
+        QCOMPARE(q.asked[0].icon, Questions::Warning);
+        QVERIFY2(q.asked[0].text.contains(target), qPrintable(q.asked[0].text));
+        QVERIFY2(q.asked[0].text.contains(QStringLiteral("No space left on device")),
+                 qPrintable(q.asked[0].text));
+        QFile kept(target);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), old);
+        kept.close();
+
+        // With room again the same export is written whole and says nothing.
+        QVERIFY(filler.remove());
+        q.asked.clear();
+        q.fileAnswers = {target};
+        action(*w, "actionExport")->trigger();
+        QVERIFY(q.asked.isEmpty());
+        const QSettings exported(target, QSettings::IniFormat);
+        QCOMPARE(exported.allKeys(), QSettings().allKeys());
+        QCOMPARE(exported.value(QStringLiteral("MainWindow/LocalDir")).toString(), localDir);
     }
 
     void nonNumericSplitterPartIsZero()

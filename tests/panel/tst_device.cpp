@@ -2,6 +2,7 @@
 #include "bookinfo/ReadBookInfo.h"
 #include "dialogs/DeviceSelect.h"
 #include "dialogs/WindowState.h"
+#include "fileops/Mounts.h"
 #include "panel/FPanel.h"
 #include "platform/Volumes.h"
 #include "readerdb/Demo.h"
@@ -555,6 +556,36 @@ private Q_SLOTS:
         QVERIFY(QDir(roots.at(1)).removeRecursively());
         QCOMPARE(prepareDemoVolumes(base), roots);
         QVERIFY(QFileInfo::exists(roots.at(1) + QStringLiteral("/Sony Reader/database/cache.xml")));
+    }
+
+    // On a full disk the sample reader is not unpacked, nothing half-made is left, and the
+    // reason names the file and the system's answer.
+    void demoOnFullDisk()
+    {
+        if (const QString why = mountUnavailable(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        TmpfsMount disk(1024 * 1024);
+        QVERIFY(disk.mounted);
+        QFile filler(disk.path() + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        while (filler.write(QByteArray(4096, 'x')) == 4096 && filler.flush()) {
+        }
+        filler.close();
+        QStringList problems;
+        const QString base = disk.path() + QStringLiteral("/demo");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^demo: cannot")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^demo: cannot")));
+        QVERIFY(prepareDemoVolumes(base, &problems).isEmpty());
+        QCOMPARE(problems.size(), 2);
+        for (const QString& why : std::as_const(problems)) {
+            QVERIFY2(why.contains(base) && why.contains(QStringLiteral("No space left on device")),
+                     qPrintable(why));
+        }
+        QCOMPARE(QDir(base).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        // With room, both volumes are there.
+        QVERIFY(filler.remove());
+        QCOMPARE(prepareDemoVolumes(base).size(), 2);
     }
 };
 
