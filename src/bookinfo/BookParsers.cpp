@@ -420,7 +420,7 @@ void XmlFeed::Private::pull()
         switch (token) {
         case QXmlStreamReader::StartElement:
             if (++depth > kMaxXmlDepth)
-                return fail(QStringLiteral("Elements nest deeper than %1").arg(kMaxXmlDepth));
+                return fail(QStringLiteral("Elements nested more than %1 deep").arg(kMaxXmlDepth));
             if (!handler.startElement(reader.namespaceUri(), reader.name(), reader.qualifiedName(),
                                       reader.attributes()))
                 return refuse();
