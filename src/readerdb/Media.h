@@ -98,10 +98,13 @@ public:
     void scanDirectory(const QString& numberPrefix, const QString& parentName, qint32 index,
                        const QString& numberFormat, const QString& directory);
 
-    // Writes the document (or the preview's edited text) back to dbPath, keeping the previous
-    // file as dbPath + ".bak". The file is replaced whole or not at all. On failure false, with
-    // the message's title and text (HTML) in title and error.
+    // Writes the document (or the preview's edited text, when it was taken from the document's
+    // present state) back to dbPath, keeping the previous file as dbPath + ".bak". The backup
+    // and the database are each replaced whole or not at all. On failure false, with the
+    // message's title and text (HTML) in title and error, and nothing changed on the device.
     bool writeBack(QString& title, QString& error);
+    // Whether text would load as this database's kind; the reason in why when not.
+    bool acceptsPreview(const QString& text, QString& why) const;
     // writeBack with its messages as message boxes; true on success.
     bool saveXml(Questions& questions);
     // Reloads the database from dbPath, dropping every change; the failure is shown.
@@ -134,6 +137,8 @@ public:
     bool cacheMode = false;
     QString editedText;
     bool edited = false;
+    // The generation the preview text was taken from; any other one makes the text stale.
+    quint64 editedGeneration = 0;
     QStringList listing;
     QMap<QString, QList<qint32>> collections;
     QMap<qint32, QString> idPaths;

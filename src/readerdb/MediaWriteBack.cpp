@@ -1,0 +1,193 @@
+#include "common/FileAccess.h"
+#include "common/Questions.h"
+#include "readerdb/Media.h"
+#include "readerdb/MediaXml.h"
+#include "readerdb/ReaderDbLog.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cstring>
+
+// Writing the changed database back to the device, and throwing the change away.
+
+namespace
+{
+
+QString nbsp(QString text)
+{
+    return text.replace(QLatin1Char(' '), QLatin1String("&nbsp;"));
+}
+
+// Replaces path by data through a temporary file beside it that is flushed, synced and renamed
+// over it: the old content stays whole until the new one is complete. On failure false, with
+// the reason in why and whether it failed already at opening in openFailed.
+bool replaceFile(const QString& path, const QByteArray& data, QString& why, bool& openFailed)
+{
+    QSaveFile file(path);
+    openFailed = false;
+    if (!file.open(QIODevice::WriteOnly)) {
+        openFailed = true;
+        why = file.errorString();
+        return false;
+    }
+    // Qt 6.4 loses a failed final flush inside commit(): flush and check first.
+    if (file.write(data) != data.size() || !file.flush() || file.error() != QFileDevice::NoError) {
+        why = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        why = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool Media::acceptsPreview(const QString& text, QString& why) const
+{
+    // The loader of this kind decides, with its own messages: what it refuses could never be
+    // read back by the next start either.
+    BookCache scratchCache;
+    QList<BookInfo> scratchBooks;
+    Media scratch(scratchCache, scratchBooks);
+    const QByteArray data = encodeXmlText(text);
+    const bool read = cacheMode ? scratch.readCacheXmlData(data, root, booksDir, dbPath, why)
+                                : scratch.readMediaXmlData(data, root, booksDir, dbPath, why);
+    if (!read)
+        return false;
+    // The loader counts elements of its name anywhere; the device reads only the outermost one.
+    const char* expected = cacheMode ? "cache" : "xdbLite";
+    const char* found = scratch.doc->document_element().name();
+    if (std::strcmp(found, expected) != 0) {
+        why = tr("The document element is \"%1\" instead of \"%2\".")
+                  .arg(QString::fromUtf8(found), QString::fromLatin1(expected));
+        return false;
+    }
+    return true;
+}
+
+bool Media::writeBack(QString& title, QString& error)
+{
+    if (dbPath.isEmpty() || !doc->document_element()) {
+        title = tr("Can't open file");
+        error = tr("Can't open <b><font color=#0000ff>%1</font><b>:<br> <b><font "
+                   "color=#ff0000>%2</font><b>")
+                    .arg(dbPath, tr("No database is loaded."));
+        return false;
+    }
+
+    // A preview made before the last load or update describes another document.
+    const bool useEdited = edited && editedGeneration == generation;
+    QByteArray content;
+    if (useEdited) {
+        QString why;
+        if (!acceptsPreview(editedText, why)) {
+            title = tr("Can't save preview");
+            error = tr("The edited preview is not written to <b><font "
+                       "color=#0000ff>%1</font></b>:<br><b><font color=#ff0000>%2</font></b>"
+                       "<br>Revert or correct it in a new preview, or write the document "
+                       "without it.")
+                        .arg(dbPath, why);
+            return false;
+        }
+        content = encodeXmlText(editedText);
+    } else {
+        content = serialized();
+    }
+
+    const QString backupPath = dbPath + QStringLiteral(".bak");
+    // A regular backup is replaced by the rename below; anything else in its place has to go.
+    const QFileInfo backupInfo(backupPath);
+    if ((backupInfo.exists() || backupInfo.isSymLink()) && !backupInfo.isFile()) {
+        QFile old(backupPath);
+        if (!old.remove()) {
+            title = tr("Can't remove file");
+            error = tr("Can't remove<b><font color=#0000ff>%1</font><b>: <b><font "
+                       "color=#ff0000>%2</font><b>")
+                        .arg(backupPath, old.errorString());
+            return false;
+        }
+    }
+
+    // The backup is complete on the device before the database is touched.
+    const auto backupFailed = [&](const QString& why) {
+        title = tr("Can't backup file");
+        error = tr("Can't copy <b><font color=#0000ff>%1</font><b> to <b><font "
+                   "color=#0000ff>%2</font><b>: <b><font color=#ff0000>%3</font><b>")
+                    .arg(dbPath, backupPath, why);
+        return false;
+    };
+    QByteArray previous;
+    {
+        QFile source(dbPath);
+        QString why;
+        if (!openRegularFile(source, dbPath, QString(), &why))
+            return backupFailed(why);
+        previous = source.readAll();
+        if (source.error() != QFileDevice::NoError)
+            return backupFailed(source.errorString());
+    }
+    QString why;
+    bool openFailed = false;
+    if (!replaceFile(backupPath, previous, why, openFailed))
+        return backupFailed(why);
+
+    if (!replaceFile(dbPath, content, why, openFailed)) {
+        if (openFailed) {
+            title = tr("Can't open file");
+            error = tr("Can't open <b><font color=#0000ff>%1</font><b>:<br> <b><font "
+                       "color=#ff0000>%2</font><b>")
+                        .arg(dbPath, why);
+        } else {
+            title = tr("Can't flush file");
+            error = tr("Can't flush data to<b><font color=#0000ff>%1</font><b>:<br> <b><font "
+                       "color=#ff0000>%2</font><b>")
+                        .arg(dbPath, why);
+        }
+        return false;
+    }
+    qCDebug(lcReaderDb) << "Database" << dbPath << "written," << content.size() << "bytes"
+                        << (useEdited ? "from the edited preview" : "");
+
+    edited = false;
+    editedText.clear();
+    if (useEdited) {
+        // The device now holds the edited text: the document in memory follows it, so that the
+        // next update starts from what the reader sees.
+        QString reloadError;
+        if (!loadFile(cacheMode, root, booksDir, dbPath, reloadError))
+            qCDebug(lcReaderDb) << "Written preview does not load again:" << reloadError;
+    }
+    return true;
+}
+
+bool Media::saveXml(Questions& questions)
+{
+    QString title;
+    QString error;
+    if (!writeBack(title, error)) {
+        questions.critical(nullptr, title, error);
+        return false;
+    }
+    questions.information(nullptr, QStringLiteral("OK"),
+                          tr("File  <b><font color=#0000ff>%1</font> <font "
+                             "color=#008000><br>saved successfully</font></b>")
+                              .arg(nbsp(dbPath)));
+    return true;
+}
+
+bool Media::cancelXml(Questions& questions)
+{
+    QString error;
+    if (loadFile(cacheMode, root, booksDir, dbPath, error))
+        return true;
+    const QString kind = cacheMode ? tr("Cache") : tr("Media");
+    questions.warning(
+        nullptr, tr("%1 file error").arg(kind),
+        tr("<b>%1 file error:</b><br><font color=#ff0000><b>%2</b></font>").arg(kind, error));
+    return false;
+}
