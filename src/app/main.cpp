@@ -11,6 +11,7 @@
 #include "platform/CommandLine.h"
 #include "platform/Volumes.h"
 #include "readerdb/Demo.h"
+#include "readerdb/UpdateCommand.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
@@ -31,13 +32,14 @@ void setIdentity()
 
 int main(int argc, char** argv)
 {
-    // Help, version, usage errors, --info and --convert need no display: decide before any
-    // window system.
+    // Help, version, usage errors, --info, --convert and --update need no display: decide
+    // before any window system.
     QStringList rawArguments;
     for (int i = 0; i < argc; ++i)
         rawArguments.append(QString::fromLocal8Bit(argv[i]));
     const CommandLineResult parsed = parseCommandLine(rawArguments);
-    if (parsed.action != CommandLineResult::Run || parsed.options.info || parsed.options.convert) {
+    if (parsed.action != CommandLineResult::Run || parsed.options.info || parsed.options.convert ||
+        !parsed.options.update.isEmpty()) {
         QCoreApplication app(argc, argv);
         setIdentity();
         CommandLineOptions options;
@@ -50,6 +52,9 @@ int main(int argc, char** argv)
             settings().load();
             return runConvert(options.files.at(0), options.files.at(1), settings(), out, err);
         }
+        if (!options.update.isEmpty())
+            return runUpdate({options.update, options.dryRun, options.configFile}, settings(), out,
+                             err);
         return runInfo(nativeFileArguments(options.files, argc, argv), out, err);
     }
 

@@ -1,12 +1,15 @@
 #include "common/Questions.h"
+#include "common/Report.h"
+#include "dialogs/CollectionDecision.h"
 #include "dialogs/DeviceSelect.h"
+#include "dialogs/LogWidget.h"
 #include "panel/FPanel.h"
 #include "readerdb/Media.h"
+#include "readerdb/ReaderVolume.h"
 #include "settings/Settings.h"
 
 #include <QAction>
 #include <QDialog>
-#include <QFileInfo>
 #include <QIcon>
 
 #include <algorithm>
@@ -21,21 +24,6 @@ struct DeviceCandidate {
     qint32 isSd = 0;
 };
 
-// Indexed by isSd.
-const QString dbNames[2] = {QStringLiteral("database/cache/media.xml"),
-                            QStringLiteral("Sony Reader/database/cache.xml")};
-
-// A volume root may be "/" itself: joining must not give "//database".
-QString joinPath(QString base, const QString& relative)
-{
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    qsizetype skip = 0;
-    while (skip < relative.size() && relative.at(skip) == QLatin1Char('/'))
-        ++skip;
-    return base + QLatin1Char('/') + relative.mid(skip);
-}
-
 QString nbsp(QString text)
 {
     return text.replace(QLatin1Char(' '), QLatin1String("&nbsp;"));
@@ -45,13 +33,8 @@ QList<DeviceCandidate> findCandidates(const QStringList& drives)
 {
     QList<DeviceCandidate> found;
     for (const QString& drive : drives) {
-        for (qint32 isSd = 0; isSd < 2; ++isSd) {
-            const QString file = joinPath(drive, dbNames[isSd]);
-            if (QFileInfo(file).isFile()) {
-                found.append({drive, file, dbNames[isSd], isSd});
-                break;
-            }
-        }
+        if (const std::optional<ReaderDatabase> db = findReaderDatabase(drive))
+            found.append({drive, db->file, db->relativePath, db->card ? 1 : 0});
     }
     return found;
 }
@@ -87,7 +70,7 @@ bool FPanel::findDevice(bool* ok)
 
     const bool sd = chosen.isSd != 0;
     const QString booksSetting = sd ? settings().root_sd : settings().root_prs;
-    QString start = joinPath(chosen.drive, booksSetting);
+    QString start = joinVolumePath(chosen.drive, booksSetting);
     // The books directory of a reader on "/" may be "/" itself.
     while (start.endsWith(QLatin1Char('/')) && start.size() > 1)
         start.chop(1);
@@ -169,6 +152,25 @@ void FPanel::unmountReset(const QString& systemRoot)
 
 bool FPanel::updateColl()
 {
-    // Runs only on a loaded database; the collection update itself is not built yet.
-    return false;
+    if (!media || !media->loaded)
+        return false;
+    Report* report = openReport(this);
+    const bool updated = media->updateCollections(*report, settings());
+    LogWidget* log = LogWidget::fromReport(report);
+    if (!updated || !log) {
+        // The window keeps its own Ok; the changed document stays in memory until a reload.
+        report->finish(false);
+        return updated;
+    }
+    CollectionDecision::prepare(log, media, [this] {
+        static const char* const modeNames[] = {"PRS505", "SD", "Filesystem"};
+        Media::DebugFacts facts;
+        facts.modeName =
+            mode >= 0 && mode <= 2 ? QString::fromLatin1(modeNames[mode]) : QStringLiteral("???");
+        facts.panelName = objectName();
+        facts.rootPath = rootPath;
+        facts.currentPath = currentPath;
+        return facts;
+    });
+    return true;
 }

@@ -64,6 +64,25 @@ CommandLineResult parseCommandLine(const QStringList& arguments)
             "be converted; nothing is left at OUT then. The working files go to a private folder "
             "inside the configured EPUB temporary directory."));
     parser.addOption(convert);
+    const QCommandLineOption update(
+        QStringLiteral("update"),
+        tr("Scan and create the collections of the reader volume at DIR without the window: "
+           "finds its database (database/cache/media.xml or Sony Reader/database/cache.xml), "
+           "runs the update with the stored settings, prints the log and writes the database "
+           "back, keeping the previous file as .bak. Exit status 0 on success, 1 on failure "
+           "(nothing written), 2 for a wrong command line."),
+        QStringLiteral("DIR"));
+    parser.addOption(update);
+    const QCommandLineOption dryRun(QStringLiteral("dry-run"),
+                                    tr("With --update: run the update and print its log, but "
+                                       "write nothing."));
+    parser.addOption(dryRun);
+    const QCommandLineOption config(
+        QStringLiteral("config"),
+        tr("With --update: take the settings from FILE, a configuration file exported by the "
+           "program, for this run only; the stored settings stay as they are."),
+        QStringLiteral("FILE"));
+    parser.addOption(config);
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  Text::tr("Book files for --info; IN and OUT for --convert."),
                                  QStringLiteral("[FILE...]"));
@@ -98,6 +117,29 @@ CommandLineResult parseCommandLine(const QStringList& arguments)
         const QString canonical = fi.canonicalFilePath();
         if (!options.volumes.contains(canonical))
             options.volumes.append(canonical);
+    }
+    const auto usage = [&](const QString& text) {
+        result.action = CommandLineResult::Error;
+        result.text = program + QStringLiteral(": ") + text;
+        return result;
+    };
+    if (parser.isSet(update)) {
+        const QStringList values = parser.values(update);
+        const QFileInfo fi(values.constLast());
+        if (values.size() > 1)
+            return usage(tr("--update takes one reader volume."));
+        if (values.constFirst().isEmpty() || !fi.isDir())
+            return usage(
+                tr("--update: \"%1\" is not an existing directory.").arg(values.constFirst()));
+        if (parser.isSet(info) || parser.isSet(convert))
+            return usage(tr("--update cannot be combined with --info or --convert."));
+        options.update = fi.canonicalFilePath();
+        options.dryRun = parser.isSet(dryRun);
+        options.configFile = parser.value(config);
+        if (parser.isSet(config) && options.configFile.isEmpty())
+            return usage(tr("--config needs a file name."));
+    } else if (parser.isSet(dryRun) || parser.isSet(config)) {
+        return usage(tr("--dry-run and --config are only taken with --update."));
     }
     options.demo = parser.isSet(demo);
     options.info = parser.isSet(info);

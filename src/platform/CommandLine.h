@@ -11,6 +11,9 @@ struct CommandLineOptions {
     bool info = false;
     bool convert = false;
     QStringList files; // FILE arguments of --info; IN and OUT of --convert
+    QString update;    // reader volume of --update, canonical; empty without it
+    bool dryRun = false;
+    QString configFile; // --config FILE of --update
 };
 
 struct CommandLineResult {

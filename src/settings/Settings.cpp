@@ -190,7 +190,13 @@ void Settings::setDefaults()
 
 void Settings::load()
 {
-    loadValues();
+    QSettings s;
+    loadFrom(s);
+}
+
+void Settings::loadFrom(QSettings& store)
+{
+    loadValues(store);
     rebuildRules();
     loaded = true;
     Q_EMIT reloaded();
@@ -199,6 +205,11 @@ void Settings::load()
 void Settings::loadValues()
 {
     QSettings s;
+    loadValues(s);
+}
+
+void Settings::loadValues(QSettings& s)
+{
     s.beginGroup(kGroup);
 #define QUIREBAY_SETTINGS_READ(type, key, def)                                                     \
     if constexpr (!isSpecialKey(#key))                                                             \

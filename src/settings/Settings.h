@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QString>
 
+class QSettings;
+
 // Kind of a book file, derived from its name alone. The numbers are shared by every user.
 enum BookKind {
     KindNone = 0,
@@ -47,6 +49,9 @@ public:
     void setDefaults();
     void load();
     void loadValues();
+    // load() from another store, such as an exported configuration file; nothing is written.
+    void loadFrom(QSettings& store);
+    void loadValues(QSettings& store);
     void store() const;
 
     // The F9 button text for the current f9_lrf (not translated).

@@ -1,0 +1,132 @@
+#include "readerdb/UpdateCommand.h"
+
+#include "common/Report.h"
+#include "readerdb/Media.h"
+#include "readerdb/ReaderVolume.h"
+#include "settings/Settings.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSettings>
+
+namespace
+{
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("UpdateCommand", text);
+}
+
+// The plain log goes out line by line, so a script sees how far the update came.
+class StreamReport : public Report
+{
+public:
+    explicit StreamReport(QTextStream& out) : out(out) {}
+    void write(const QString& plain, const QString&) override
+    {
+        out << plain;
+        out.flush();
+    }
+    void pump() override {}
+    bool cancelRequested() const override { return false; }
+    void finish(bool) override {}
+
+private:
+    QTextStream& out;
+};
+
+// The messages are made for message boxes; a terminal gets their words.
+QString plainText(QString html)
+{
+    html.replace(
+        QRegularExpression(QStringLiteral("<br\\s*/?>"), QRegularExpression::CaseInsensitiveOption),
+        QStringLiteral(" "));
+    html.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    html.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
+    html.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+    html.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    html.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+    html.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    return html.simplified();
+}
+
+int fail(QTextStream& err, const QString& message)
+{
+    err << QStringLiteral("quirebay: ") << message << QLatin1Char('\n');
+    err.flush();
+    return 1;
+}
+
+bool loadSettings(const QString& configFile, Settings& settings, QString& error)
+{
+    if (configFile.isEmpty()) {
+        settings.load();
+        return true;
+    }
+    const QFileInfo info(configFile);
+    if (!info.isFile() || !info.isReadable()) {
+        error = tr("%1: no readable configuration file.").arg(configFile);
+        return false;
+    }
+    QSettings file(configFile, QSettings::IniFormat);
+    if (file.status() != QSettings::NoError) {
+        error = tr("%1: not a configuration file.").arg(configFile);
+        return false;
+    }
+    // An exported file holds the whole store; without its Config group it is some other file.
+    file.beginGroup(QStringLiteral("Config"));
+    const bool hasConfig = !file.childKeys().isEmpty();
+    file.endGroup();
+    if (!hasConfig) {
+        error = tr("%1: holds no [Config] settings.").arg(configFile);
+        return false;
+    }
+    settings.loadFrom(file);
+    return true;
+}
+
+} // namespace
+
+int runUpdate(const UpdateRequest& request, Settings& settings, QTextStream& out, QTextStream& err)
+{
+    QString error;
+    if (!loadSettings(request.configFile, settings, error))
+        return fail(err, error);
+
+    const std::optional<ReaderDatabase> db = findReaderDatabase(request.volume);
+    if (!db)
+        return fail(err, tr("%1: no reader database (database/cache/media.xml or Sony "
+                            "Reader/database/cache.xml).")
+                             .arg(request.volume));
+    const QString booksDir =
+        joinVolumePath(request.volume, db->card ? settings.root_sd : settings.root_prs);
+    if (!QFileInfo(booksDir).isDir())
+        return fail(err, tr("%1: books directory not found.").arg(booksDir));
+
+    BookCache bookCache;
+    QList<BookInfo> dbBooks;
+    Media media(bookCache, dbBooks);
+    const bool loaded = db->card ? media.readCacheXml(request.volume, booksDir, db->file, error)
+                                 : media.readMediaXml(request.volume, booksDir, db->file, error);
+    if (!loaded)
+        return fail(err, plainText(error));
+
+    StreamReport report(out);
+    if (!media.updateCollections(report, settings))
+        return fail(err, tr("The update did not finish; %1 is unchanged.").arg(db->file));
+
+    if (request.dryRun) {
+        out << QLatin1Char('\n') << tr("Dry run: nothing written to %1").arg(db->file)
+            << QLatin1Char('\n');
+        out.flush();
+        return 0;
+    }
+    QString title;
+    if (!media.writeBack(title, error))
+        return fail(err, plainText(title + QStringLiteral(": ") + error));
+    out << QLatin1Char('\n') << tr("Written %1 (the previous file is kept as %1.bak)").arg(db->file)
+        << QLatin1Char('\n');
+    out.flush();
+    return 0;
+}
