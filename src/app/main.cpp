@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QTextStream>
 
 #include <memory>
@@ -52,9 +53,12 @@ int main(int argc, char** argv)
             settings().load();
             return runConvert(options.files.at(0), options.files.at(1), settings(), out, err);
         }
-        if (!options.update.isEmpty())
+        if (!options.update.isEmpty()) {
+            // Standard error is for the reason of a failure; QT_LOGGING_RULES still overrides.
+            QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
             return runUpdate({options.update, options.dryRun, options.configFile}, settings(), out,
                              err);
+        }
         return runInfo(nativeFileArguments(options.files, argc, argv), out, err);
     }
 

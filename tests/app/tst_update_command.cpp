@@ -1,12 +1,16 @@
+#include "support/BookWriters.h"
 #include "support/ReaderFixtures.h"
 #include "support/TestMain.h"
 
 #include <QDirIterator>
 #include <QProcess>
 #include <QSettings>
+#include <QSize>
 #include <QTemporaryDir>
 
 using namespace ReaderFixtures;
+
+Q_DECLARE_METATYPE(ReaderFixtures::Volume)
 
 namespace
 {
@@ -62,6 +66,9 @@ private Q_SLOTS:
     void wrongCommandLine();
     void failuresWriteNothing_data();
     void failuresWriteNothing();
+    void updatesAVolume_data();
+    void updatesAVolume();
+    void configForOneRun();
 };
 
 void TestUpdateCommand::help()
@@ -144,6 +151,87 @@ void TestUpdateCommand::failuresWriteNothing()
     QVERIFY(!run.err.contains("<b>"));
     QCOMPARE(entriesBelow(root.path()), before);
     QCOMPARE(bytesOf(root.path() + "/database/cache/media.xml"), database);
+}
+
+void TestUpdateCommand::updatesAVolume_data()
+{
+    QTest::addColumn<Volume>("kind");
+    QTest::newRow("internal memory") << Volume::Internal;
+    QTest::newRow("SD card") << Volume::Card;
+}
+
+void TestUpdateCommand::updatesAVolume()
+{
+    QFETCH(Volume, kind);
+    QTemporaryDir root;
+    const QString books = booksRelativePath(kind);
+    Database db;
+    db.nextId = 600;
+    db.books = {book(books + "/Classics/old.fb2", 501, "Пушкин", "Онегин")};
+    const QString file = makeVolume(
+        root.path(), kind, db,
+        {{books + "/Classics/old.fb2", fb2Bytes({{"Александр", "", "Пушкин"}}, "Онегин")},
+         {books + "/Classics/new.fb2", fb2Bytes({{"Лев", "", "Толстой"}}, "Война и мир")}});
+    QVERIFY(!file.isEmpty());
+    const QByteArray before = bytesOf(file);
+    const QStringList entries = entriesBelow(root.path());
+
+    // A dry run prints the log and writes nothing.
+    Run run = quirebay({"--update", root.path(), "--dry-run"});
+    QCOMPARE(run.code, 0);
+    QVERIFY2(run.out.contains("Classics/new.fb2"), qPrintable(run.out));
+    QVERIFY(run.out.contains("Dry run: nothing written to " + file));
+    QVERIFY(!run.out.contains("<"));
+    QCOMPARE(entriesBelow(root.path()), entries);
+    QCOMPARE(bytesOf(file), before);
+
+    run = quirebay({"--update", root.path()});
+    QCOMPARE(run.code, 0);
+    QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+    QCOMPARE(bytesOf(file + ".bak"), before);
+    const QString written = QString::fromUtf8(bytesOf(file));
+    QVERIFY(written.contains("title=\"Classics\""));
+    QCOMPARE(written.count("Classics/new.fb2"), 1);
+    QCOMPARE(written.count("Classics/old.fb2"), 1);
+
+    // Run again on what it wrote: nothing is added twice.
+    run = quirebay({"--update", root.path()});
+    QCOMPARE(run.code, 0);
+    const QString again = QString::fromUtf8(bytesOf(file));
+    QCOMPARE(again.count("Classics/new.fb2"), 1);
+    QCOMPARE(again.count("title=\"Classics\""), 1);
+}
+
+void TestUpdateCommand::configForOneRun()
+{
+    QTemporaryDir root;
+    const QString books = booksRelativePath(Volume::Internal);
+    Database db;
+    db.nextId = 2;
+    db.books = {book(books + "/My_Classics/a.fb2", 1)};
+    const QString file =
+        makeVolume(root.path(), Volume::Internal, db,
+                   {{books + "/My_Classics/a.fb2", fb2Bytes({{"A", "", "B"}}, "C")}});
+    // The rule of the file, not the stored default, names the collection.
+    const QString ini = root.path() + "/trial.ini";
+    {
+        QSettings exported(ini, QSettings::IniFormat);
+        exported.setValue("Config/coll_names_replacement", "s/_/-/");
+        exported.setValue("MainWindow/size", QSize(800, 600));
+    }
+    QSettings store;
+    store.setValue("Config/coll_names_replacement", "s/_/+/");
+    store.sync();
+    const QByteArray storeBefore = bytesOf(store.fileName());
+
+    const Run run = quirebay({"--update", root.path(), "--config", ini});
+    QCOMPARE(run.code, 0);
+    QVERIFY2(bytesOf(file).contains("title=\"My-Classics\""), bytesOf(file).constData());
+    QCOMPARE(bytesOf(store.fileName()), storeBefore);
+
+    // Without the file the stored settings apply.
+    QCOMPARE(quirebay({"--update", root.path()}).code, 0);
+    QVERIFY(bytesOf(file).contains("title=\"My+Classics\""));
 }
 
 QUIREBAY_TEST_MAIN(TestUpdateCommand)
