@@ -66,21 +66,21 @@ CommandLineResult parseCommandLine(const QStringList& arguments)
     parser.addOption(convert);
     const QCommandLineOption update(
         QStringLiteral("update"),
-        tr("Scan and create the collections of the reader volume at DIR without the window: "
-           "finds its database (database/cache/media.xml or Sony Reader/database/cache.xml), "
-           "runs the update with the stored settings, prints the log and writes the database "
-           "back, keeping the previous file as .bak. Exit status 0 on success, 1 on failure "
-           "(nothing written), 2 for a wrong command line."),
+        Text::tr("Scan and create the collections of the reader volume at DIR without the window: "
+                 "finds its database (database/cache/media.xml or Sony Reader/database/cache.xml), "
+                 "runs the update with the stored settings, prints the log and writes the database "
+                 "back, keeping the previous file as .bak. Exit status 0 on success, 1 on failure "
+                 "(nothing written), 2 for a wrong command line."),
         QStringLiteral("DIR"));
     parser.addOption(update);
     const QCommandLineOption dryRun(QStringLiteral("dry-run"),
-                                    tr("With --update: run the update and print its log, but "
-                                       "write nothing."));
+                                    Text::tr("With --update: run the update and print its log, but "
+                                             "write nothing."));
     parser.addOption(dryRun);
     const QCommandLineOption config(
         QStringLiteral("config"),
-        tr("With --update: take the settings from FILE, a configuration file exported by the "
-           "program, for this run only; the stored settings stay as they are."),
+        Text::tr("With --update: take the settings from FILE, a configuration file exported by the "
+                 "program, for this run only; the stored settings stay as they are."),
         QStringLiteral("FILE"));
     parser.addOption(config);
     parser.addPositionalArgument(QStringLiteral("FILE"),
@@ -127,19 +127,19 @@ CommandLineResult parseCommandLine(const QStringList& arguments)
         const QStringList values = parser.values(update);
         const QFileInfo fi(values.constLast());
         if (values.size() > 1)
-            return usage(tr("--update takes one reader volume."));
+            return usage(Text::tr("--update takes one reader volume."));
         if (values.constFirst().isEmpty() || !fi.isDir())
-            return usage(
-                tr("--update: \"%1\" is not an existing directory.").arg(values.constFirst()));
+            return usage(Text::tr("--update: \"%1\" is not an existing directory.")
+                             .arg(values.constFirst()));
         if (parser.isSet(info) || parser.isSet(convert))
-            return usage(tr("--update cannot be combined with --info or --convert."));
+            return usage(Text::tr("--update cannot be combined with --info or --convert."));
         options.update = fi.canonicalFilePath();
         options.dryRun = parser.isSet(dryRun);
         options.configFile = parser.value(config);
         if (parser.isSet(config) && options.configFile.isEmpty())
-            return usage(tr("--config needs a file name."));
+            return usage(Text::tr("--config needs a file name."));
     } else if (parser.isSet(dryRun) || parser.isSet(config)) {
-        return usage(tr("--dry-run and --config are only taken with --update."));
+        return usage(Text::tr("--dry-run and --config are only taken with --update."));
     }
     options.demo = parser.isSet(demo);
     options.info = parser.isSet(info);
