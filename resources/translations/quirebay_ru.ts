@@ -2,6 +2,89 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>CommandLine</name>
+    <message>
+        <source>Two-panel file manager for the Sony eBook Reader PRS505: copies, converts and orders books and keeps the reader&apos;s collections.</source>
+        <translation>Двухпанельный файловый менеджер для Sony eBook Reader PRS505: копирует, конвертирует и упорядочивает книги и поддерживает коллекции устройства.</translation>
+    </message>
+    <message>
+        <source>Displays version information.</source>
+        <translation>Показывает сведения о версии.</translation>
+    </message>
+    <message>
+        <source>Treat DIR like a mounted volume: it is listed with the drives and searched for a reader. May be given several times.</source>
+        <translation>Считать папку DIR подключённым томом: она отображается вместе с дисками, и в ней выполняется поиск устройства для чтения. Можно указать несколько раз.</translation>
+    </message>
+    <message>
+        <source>Start on a sample reader (internal memory and SD card), created once in the data directory.</source>
+        <translation>Запуск на демонстрационном устройстве (внутренняя память и SD-карта), которое создаётся один раз в папке данных.</translation>
+    </message>
+    <message>
+        <source>Print the book information of each FILE and exit: one tab-separated line per file with path, kind, author, title, date (UTC) and size in bytes; tabs, line breaks and backslashes in a field are written as \t, \n, \r and \\. Exit status 1 when a file could not be read.</source>
+        <translation>Вывести сведения о книге для каждого ФАЙЛА и выйти: по одной строке на файл с полями, разделёнными табуляцией: путь, тип, автор, название, дата (UTC) и размер в байтах; символы табуляции, переносы строк и обратные косые черты в поле записываются как \t, \n, \r и \\. Код завершения 1, если файл не удалось прочитать.</translation>
+    </message>
+    <message>
+        <source>Convert the FB2 book IN (plain or zipped) into the EPUB book OUT and exit, printing the conversion&apos;s log. OUT must not exist yet. Exit status 1 when the book could not be converted; nothing is left at OUT then. The working files go to a private folder inside the configured EPUB temporary directory.</source>
+        <translation>Преобразовать книгу FB2 IN (обычную или в zip-архиве) в книгу EPUB OUT и выйти, выведя журнал преобразования. Файл OUT не должен существовать. Код завершения 1, если книгу не удалось преобразовать; в этом случае по пути OUT ничего не остаётся. Рабочие файлы помещаются в отдельную папку внутри заданной временной папки EPUB.</translation>
+    </message>
+    <message>
+        <source>Scan and create the collections of the reader volume at DIR without the window: finds its database (database/cache/media.xml or Sony Reader/database/cache.xml), runs the update with the stored settings, prints the log and writes the database back, keeping the previous file as .bak. Exit status 0 on success, 1 on failure (nothing written), 2 for a wrong command line.</source>
+        <translation>Сканировать и создать коллекции тома устройства в DIR без открытия окна: находит его базу данных (database/cache/media.xml или Sony Reader/database/cache.xml), выполняет обновление с сохранёнными настройками, выводит журнал и записывает базу данных обратно, сохраняя предыдущий файл как .bak. Код завершения: 0 при успехе, 1 при ошибке (ничего не записано), 2 при неверной командной строке.</translation>
+    </message>
+    <message>
+        <source>With --update: run the update and print its log, but write nothing.</source>
+        <translation>С --update: выполнить обновление и вывести его журнал, но ничего не записывать.</translation>
+    </message>
+    <message>
+        <source>With --update: take the settings from FILE, a configuration file exported by the program, for this run only; the stored settings stay as they are.</source>
+        <translation>С --update: взять настройки из файла FILE, экспортированного программой, только для этого запуска; сохранённые настройки остаются без изменений.</translation>
+    </message>
+    <message>
+        <source>Book files for --info; IN and OUT for --convert.</source>
+        <translation>Файлы книг для --info; IN и OUT для --convert.</translation>
+    </message>
+    <message>
+        <source>--volume: &quot;%1&quot; is not an existing directory.</source>
+        <translation>--volume: «%1» не является существующей папкой.</translation>
+    </message>
+    <message>
+        <source>--update takes one reader volume.</source>
+        <translation>--update принимает один том устройства для чтения.</translation>
+    </message>
+    <message>
+        <source>--update: &quot;%1&quot; is not an existing directory.</source>
+        <translation>--update: «%1» не является существующей папкой.</translation>
+    </message>
+    <message>
+        <source>--update cannot be combined with --info or --convert.</source>
+        <translation>--update нельзя использовать вместе с --info или --convert.</translation>
+    </message>
+    <message>
+        <source>--config needs a file name.</source>
+        <translation>Для --config нужно указать имя файла.</translation>
+    </message>
+    <message>
+        <source>--dry-run and --config are only taken with --update.</source>
+        <translation>--dry-run и --config допускаются только вместе с --update.</translation>
+    </message>
+    <message>
+        <source>--convert and --info cannot be combined.</source>
+        <translation>--convert и --info нельзя использовать вместе.</translation>
+    </message>
+    <message>
+        <source>--convert takes two files, IN and OUT.</source>
+        <translation>--convert принимает два файла: IN и OUT.</translation>
+    </message>
+    <message>
+        <source>FILE arguments are only taken with --info or --convert (first one: &quot;%1&quot;).</source>
+        <translation>Аргументы FILE допускаются только вместе с --info или --convert (первый: «%1»).</translation>
+    </message>
+    <message>
+        <source>Try --help for the options.</source>
+        <translation>Список параметров: --help.</translation>
+    </message>
+</context>
+<context>
     <name>Config</name>
     <message>
         <source>Quirebay configuration</source>
@@ -460,6 +543,13 @@
     </message>
 </context>
 <context>
+    <name>EpubCommand</name>
+    <message>
+        <source>%1 was not converted.</source>
+        <translation>%1 не преобразован.</translation>
+    </message>
+</context>
+<context>
     <name>FPanel</name>
     <message>
         <source>... more files/dirs skipped&lt;br&gt;</source>
@@ -745,6 +835,310 @@ Page: %3/%4</source>
         <source>Clear selection: </source>
         <translation>Снять выделение с: </translation>
     </message>
+    <message>
+        <source>This folder cannot be read: %1</source>
+        <translation>Не удаётся прочитать эту папку: %1</translation>
+    </message>
+</context>
+<context>
+    <name>Fb2ToEpub</name>
+    <message>
+        <source>
+Can&apos;t open file %1: %2
+</source>
+        <translation>
+Не удаётся открыть файл %1: %2
+</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;Can&apos;t open file %1: &lt;b&gt;&lt;font color=#ff0000&gt;%2&lt;/font&gt;&lt;b&gt;&lt;br&gt;</source>
+        <translation>&lt;br&gt;Не удалось открыть файл %1: &lt;b&gt;&lt;font color=#ff0000&gt;%2&lt;/font&gt;&lt;b&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>
+Can&apos;t create directory %1
+</source>
+        <translation>
+Не удаётся создать папку %1
+</translation>
+    </message>
+    <message>
+        <source>
+Can&apos;t add %1: %2
+</source>
+        <translation>
+Не удаётся добавить %1: %2
+</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;Can&apos;t add %1: &lt;b&gt;&lt;font color=#ff0000&gt;%2&lt;/font&gt;&lt;b&gt;&lt;br&gt;
+</source>
+        <translation>&lt;br&gt;Не удалось добавить %1: &lt;b&gt;&lt;font color=#ff0000&gt;%2&lt;/font&gt;&lt;b&gt;&lt;br&gt;
+</translation>
+    </message>
+    <message>
+        <source>
+    Parse FB2</source>
+        <translation>
+    Разбор FB2</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&amp;nbsp;&amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;b&gt;&lt;font color=#0000ff&gt;Parse FB2&lt;/font&gt;&lt;/b&gt;</source>
+        <translation>&lt;br&gt;&amp;nbsp;&amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;b&gt;&lt;font color=#0000ff&gt;Разбор FB2&lt;/font&gt;&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>
+Parse error -- Line: %1, Column: %2 -- %3
+</source>
+        <translation>
+Ошибка разбора -- Строка: %1, Столбец: %2 -- %3
+</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&lt;b&gt;&lt;font color=#ff0000&gt;Parse error&lt;/font&gt;&lt;/b&gt; -- Line: %1, Column: %2 -- %3&lt;br&gt;</source>
+        <translation>&lt;br&gt;&lt;b&gt;&lt;font color=#ff0000&gt;Ошибка разбора&lt;/font&gt;&lt;/b&gt; -- Строка: %1, Столбец: %2 -- %3&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>    Create EPUB</source>
+        <translation>    Создание EPUB</translation>
+    </message>
+    <message>
+        <source>&amp;nbsp;&amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;b&gt;&lt;font color=#0000ff&gt;Create EPUB&lt;/font&gt;&lt;/b&gt;</source>
+        <translation>&amp;nbsp;&amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;b&gt;&lt;font color=#0000ff&gt;Создание EPUB&lt;/font&gt;&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>
+Temporary directory &quot;%1&quot; doesn&apos;t exist.
+</source>
+        <translation>
+Временная папка «%1» не существует.
+</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&lt;b&gt;&lt;font color=#ff0000&gt;Temporary directory &quot;%1&quot; doesn&apos;t exist&lt;/font&gt;&lt;/b&gt;&lt;br&gt;</source>
+        <translation>&lt;br&gt;&lt;b&gt;&lt;font color=#ff0000&gt;Временная папка «%1» не существует&lt;/font&gt;&lt;/b&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>
+Can&apos;t open %1: %2
+</source>
+        <translation>
+Не удалось открыть %1: %2
+</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;Can&apos;t open &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;b&gt;: &lt;b&gt;&lt;font color=#ff0000&gt;%2&lt;/font&gt;&lt;b&gt;&lt;br&gt;</source>
+        <translation>&lt;br&gt;Не удаётся открыть &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;b&gt;: &lt;b&gt;&lt;font color=#ff0000&gt;%2&lt;/font&gt;&lt;b&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>
+At least one &quot;body&quot; tag should exist
+</source>
+        <translation>
+Должен присутствовать хотя бы один тег «body»
+</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&lt;b&gt;&lt;font color=#ff0000&gt;At least one &quot;body&quot; tag should exist&lt;/font&gt;&lt;b&gt;&lt;br&gt;</source>
+        <translation>&lt;br&gt;&lt;b&gt;&lt;font color=#ff0000&gt;Должен существовать хотя бы один тег &quot;body&quot;&lt;/font&gt;&lt;b&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>
+Can&apos;t close archive %1: %2
+</source>
+        <translation>
+Не удаётся закрыть архив %1: %2
+</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;Can&apos;t close archive %1: &lt;b&gt;&lt;font color=#ff0000&gt;%2&lt;/font&gt;&lt;b&gt;&lt;br&gt;
+</source>
+        <translation>&lt;br&gt;Не удаётся закрыть архив %1: &lt;b&gt;&lt;font color=#ff0000&gt;%2&lt;/font&gt;&lt;b&gt;&lt;br&gt;
+</translation>
+    </message>
+    <message>
+        <source>    Copy to dest.</source>
+        <translation>    Копирование в место назначения.</translation>
+    </message>
+    <message>
+        <source>&amp;nbsp;&amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;b&gt;&lt;font color=#0000ff&gt;Copy to dest.&lt;/font&gt;&lt;/b&gt;</source>
+        <translation>&amp;nbsp;&amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;b&gt;&lt;font color=#0000ff&gt;Копирование в место назначения.&lt;/font&gt;&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>
+Can&apos;t copy: %1
+</source>
+        <translation>
+Не удаётся скопировать: %1
+</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;Can&apos;t copy: &lt;b&gt;&lt;font color=#ff0000&gt;%1&lt;/font&gt;&lt;/b&gt;&lt;br&gt;</source>
+        <translation>&lt;br&gt;Не удалось скопировать: &lt;b&gt;&lt;font color=#ff0000&gt;%1&lt;/font&gt;&lt;/b&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>    OK
+</source>
+        <translation>    OK
+</translation>
+    </message>
+    <message>
+        <source>&amp;nbsp;&amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;b&gt;&lt;font color=#00ff00&gt;OK&lt;/font&gt;&lt;/b&gt;&lt;br&gt;</source>
+        <translation>&amp;nbsp;&amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;b&gt;&lt;font color=#00ff00&gt;OK&lt;/font&gt;&lt;/b&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>
+Can&apos;t remove %1: %2
+</source>
+        <translation>
+Не удалось удалить %1: %2
+</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;Can&apos;t remove %1: &lt;b&gt;&lt;font color=#ff0000&gt;%2&lt;/font&gt;&lt;/b&gt;&lt;br&gt;</source>
+        <translation>&lt;br&gt;Не удаётся удалить %1: &lt;b&gt;&lt;font color=#ff0000&gt;%2&lt;/font&gt;&lt;/b&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>
+Can&apos;t remove old content from %1 directory
+</source>
+        <translation>
+Не удаётся удалить старое содержимое из папки %1
+</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;Can&apos;t remove old content from %1 directory&lt;br&gt;</source>
+        <translation>&lt;br&gt;Не удалось удалить старое содержимое из папки %1&lt;br&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>Fb2ToLrf</name>
+    <message>
+        <source>FAIL
+</source>
+        <translation>FAIL
+</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;&lt;font color=#ff0000&gt;FAIL&lt;/font&gt;&lt;/b&gt;&lt;br&gt;</source>
+        <translation>&lt;b&gt;&lt;font color=#ff0000&gt;FAIL&lt;/font&gt;&lt;/b&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>
+    Can&apos;t start process: %1</source>
+        <translation>
+    Не удалось запустить процесс: %1</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&amp;nbsp;&amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;b&gt;&lt;font color=#ff0000&gt;Can&apos;t start process&lt;/font&gt;&lt;/b&gt;: %1</source>
+        <translation>&lt;br&gt;&amp;nbsp;&amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;b&gt;&lt;font color=#ff0000&gt;Не удаётся запустить процесс&lt;/font&gt;&lt;/b&gt;: %1</translation>
+    </message>
+    <message>
+        <source>
+    Command: %1</source>
+        <translation>
+    Команда: %1</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&amp;nbsp;&amp;nbsp;&amp;nbsp;&amp;nbsp;Command: &lt;b&gt;%1&lt;/b&gt;</source>
+        <translation>&lt;br&gt;&amp;nbsp;&amp;nbsp;&amp;nbsp;&amp;nbsp;Команда: &lt;b&gt;%1&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>
+    Param #%1: &lt;b&gt;%2&lt;/b&gt;</source>
+        <translation>
+    Параметр #%1: &lt;b&gt;%2&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&amp;nbsp;&amp;nbsp;&amp;nbsp;&amp;nbsp;Param #%1: &lt;b&gt;%2&lt;/b&gt;</source>
+        <translation>&lt;br&gt;&amp;nbsp;&amp;nbsp;&amp;nbsp;&amp;nbsp;Параметр №%1: &lt;b&gt;%2&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>, move %1 to %2
+</source>
+        <translation>, перемещение %1 в %2
+</translation>
+    </message>
+    <message>
+        <source>, move &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;/b&gt; to &lt;b&gt;&lt;font color=#0000ff&gt;%2&lt;/font&gt;&lt;/b&gt;&lt;br&gt;</source>
+        <translation>, перемещение &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;/b&gt; в &lt;b&gt;&lt;font color=#0000ff&gt;%2&lt;/font&gt;&lt;/b&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>Destination file exists</source>
+        <translation>Файл назначения уже существует</translation>
+    </message>
+    <message>
+        <source>Copy failed: %1
+</source>
+        <translation>Ошибка копирования: %1
+</translation>
+    </message>
+    <message>
+        <source>Copy failed: &lt;font color=#ff0000&gt;%1&lt;/font&gt;&lt;br&gt;</source>
+        <translation>Ошибка копирования: &lt;font color=#ff0000&gt;%1&lt;/font&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>Remove failed: %1
+</source>
+        <translation>Ошибка удаления: %1
+</translation>
+    </message>
+    <message>
+        <source>Remove failed: &lt;font color=#ff0000&gt;%1&lt;/font&gt;&lt;br&gt;</source>
+        <translation>Ошибка удаления: &lt;font color=#ff0000&gt;%1&lt;/font&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>
+    Invalid FB2LRF command line: both %INP and %OUT should be present
+</source>
+        <translation>
+    Неверная командная строка FB2LRF: должны присутствовать и %INP, и %OUT
+</translation>
+    </message>
+    <message>
+        <source>&amp;nbsp;&amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;br&gt;&lt;b&gt;&lt;font color=#ff0000&gt;Invalid FB2LRF command line:&lt;/font&gt; both %INP and %OUT should be present&lt;/b&gt;&lt;br&gt;</source>
+        <translation>&amp;nbsp;&amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;br&gt;&lt;b&gt;&lt;font color=#ff0000&gt;Неверная командная строка FB2LRF:&lt;/font&gt; должны присутствовать и %INP, и %OUT&lt;/b&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>
+    Can&apos;t create a temporary folder in %1: %2
+</source>
+        <translation>
+    Не удалось создать временную папку в %1: %2
+</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&amp;nbsp;&amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;b&gt;&lt;font color=#ff0000&gt;Can&apos;t create a temporary folder in %1:&lt;/font&gt; %2&lt;/b&gt;&lt;br&gt;</source>
+        <translation>&lt;br&gt;&amp;nbsp;&amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;b&gt;&lt;font color=#ff0000&gt;Не удаётся создать временную папку в %1:&lt;/font&gt; %2&lt;/b&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>
+    %1
+</source>
+        <translation>
+    %1
+</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&amp;nbsp;&amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;/b&gt;&lt;br&gt;</source>
+        <translation>&lt;br&gt;&amp;nbsp;&amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;/b&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>FAIL - Cancelled</source>
+        <translation>FAIL - Отменено</translation>
+    </message>
+    <message>
+        <source>FAIL - No end after %1 s, stopped</source>
+        <translation>FAIL - не завершилось за %1 с, остановлено</translation>
+    </message>
+    <message>
+        <source>FAIL - Crashed</source>
+        <translation>FAIL - Аварийное завершение</translation>
+    </message>
+    <message>
+        <source>FAIL, exit code=%1</source>
+        <translation>FAIL, код завершения=%1</translation>
+    </message>
 </context>
 <context>
     <name>LogWidget</name>
@@ -885,6 +1279,205 @@ Page: %3/%4</source>
         <source>Should be one &quot;records&quot; tag.</source>
         <translation>Тег «records» должен быть ровно один.</translation>
     </message>
+    <message>
+        <source>Write nothing to eBook</source>
+        <translation>Ничего не записывать в электронную книгу</translation>
+    </message>
+    <message>
+        <source>Write all changes back to &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;/b&gt;&lt;br&gt;Note that the backup of original file will be saved as:&lt;br&gt; &lt;b&gt;&lt;font color=#0000ff&gt;%2&lt;/font&gt;&lt;/b&gt;</source>
+        <translation>Записать все изменения обратно в &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;/b&gt;&lt;br&gt;Резервная копия исходного файла будет сохранена как:&lt;br&gt; &lt;b&gt;&lt;font color=#0000ff&gt;%2&lt;/font&gt;&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>Collect debug information</source>
+        <translation>Собирать отладочную информацию</translation>
+    </message>
+    <message>
+        <source>Preview %1 file</source>
+        <translation>Просмотр файла %1</translation>
+    </message>
+    <message>
+        <source>Preview %1 file, then you can write it back or cancel and write nothing to eBook</source>
+        <translation>Просмотреть файл %1, после чего можно записать его обратно или отменить, ничего не записывая в устройство для чтения</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Сохранить</translation>
+    </message>
+    <message>
+        <source>Scan for books</source>
+        <translation>Поиск книг</translation>
+    </message>
+    <message>
+        <source>Remove nonexistent media files</source>
+        <translation>Удалить несуществующие медиафайлы</translation>
+    </message>
+    <message>
+        <source>Remove nonexistent books</source>
+        <translation>Удалить несуществующие книги</translation>
+    </message>
+    <message>
+        <source>Error: no books - nothing to do</source>
+        <translation>Ошибка: нет книг — нечего делать</translation>
+    </message>
+    <message>
+        <source>Too many elements.</source>
+        <translation>Слишком много элементов.</translation>
+    </message>
+    <message>
+        <source>Extra content at end of document.</source>
+        <translation>Лишнее содержимое в конце документа.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t open file</source>
+        <translation>Не удаётся открыть файл</translation>
+    </message>
+    <message>
+        <source>Can&apos;t open &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;b&gt;:&lt;br&gt; &lt;b&gt;&lt;font color=#ff0000&gt;%2&lt;/font&gt;&lt;b&gt;</source>
+        <translation>Не удалось открыть &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;b&gt;:&lt;br&gt; &lt;b&gt;&lt;font color=#ff0000&gt;%2&lt;/font&gt;&lt;b&gt;</translation>
+    </message>
+    <message>
+        <source>Can&apos;t copy file</source>
+        <translation>Не удаётся скопировать файл</translation>
+    </message>
+    <message>
+        <source>Can&apos;t copy &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;b&gt;&lt;br&gt; to &lt;b&gt;&lt;font color=#0000ff&gt;%2&lt;/font&gt;&lt;b&gt;:&lt;br&gt;&lt;b&gt;&lt;font color=#ff0000&gt;%3&lt;/font&gt;&lt;b&gt;</source>
+        <translation>Не удаётся скопировать &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;b&gt;&lt;br&gt; в &lt;b&gt;&lt;font color=#0000ff&gt;%2&lt;/font&gt;&lt;b&gt;:&lt;br&gt;&lt;b&gt;&lt;font color=#ff0000&gt;%3&lt;/font&gt;&lt;b&gt;</translation>
+    </message>
+    <message>
+        <source>Select file for debug info</source>
+        <translation>Выберите файл для отладочной информации</translation>
+    </message>
+    <message>
+        <source>Zip file (*.zip)</source>
+        <translation>ZIP-файл (*.zip)</translation>
+    </message>
+    <message>
+        <source>Can&apos;t open archive</source>
+        <translation>Не удаётся открыть архив</translation>
+    </message>
+    <message>
+        <source>Remove directory error</source>
+        <translation>Ошибка удаления папки</translation>
+    </message>
+    <message>
+        <source>Can&apos;t remove old content from %1 directory</source>
+        <translation>Не удаётся удалить старое содержимое из папки %1</translation>
+    </message>
+    <message>
+        <source>Create directory error</source>
+        <translation>Ошибка создания папки</translation>
+    </message>
+    <message>
+        <source>Can&apos;t create %1/%2 directory</source>
+        <translation>Не удалось создать папку %1/%2</translation>
+    </message>
+    <message>
+        <source>Can&apos;t add directory</source>
+        <translation>Не удаётся добавить папку</translation>
+    </message>
+    <message>
+        <source>Can&apos;t add directory &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;b&gt; to &lt;b&gt;&lt;font color=#0000ff&gt;%2&lt;/font&gt;&lt;b&gt;:&lt;br&gt; &lt;b&gt;&lt;font color=#ff0000&gt;%3&lt;/font&gt;&lt;b&gt;</source>
+        <translation>Не удаётся добавить папку &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;b&gt; в &lt;b&gt;&lt;font color=#0000ff&gt;%2&lt;/font&gt;&lt;b&gt;:&lt;br&gt; &lt;b&gt;&lt;font color=#ff0000&gt;%3&lt;/font&gt;&lt;b&gt;</translation>
+    </message>
+    <message>
+        <source>Can&apos;t close archive</source>
+        <translation>Не удалось закрыть архив</translation>
+    </message>
+    <message>
+        <source>Can&apos;t close &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;b&gt;:&lt;br&gt; &lt;b&gt;&lt;font color=#ff0000&gt;%2&lt;/font&gt;&lt;b&gt;</source>
+        <translation>Не удаётся закрыть &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;b&gt;:&lt;br&gt; &lt;b&gt;&lt;font color=#ff0000&gt;%2&lt;/font&gt;&lt;b&gt;</translation>
+    </message>
+    <message>
+        <source>Success</source>
+        <translation>Успешно</translation>
+    </message>
+    <message>
+        <source>Debug info archive: &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;b&gt;&lt;br&gt;&lt;br&gt; &lt;b&gt;&lt;font color=#00a000&gt;Created successfully&lt;/font&gt;&lt;b&gt;</source>
+        <translation>Архив отладочной информации: &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;b&gt;&lt;br&gt;&lt;br&gt; &lt;b&gt;&lt;font color=#00a000&gt;Успешно создан&lt;/font&gt;&lt;b&gt;</translation>
+    </message>
+    <message>
+        <source>The document element is &quot;%1&quot; instead of &quot;%2&quot;.</source>
+        <translation>Корневой элемент документа — «%1» вместо «%2».</translation>
+    </message>
+    <message>
+        <source>No database is loaded.</source>
+        <translation>База данных не загружена.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t save preview</source>
+        <translation>Не удалось сохранить предпросмотр</translation>
+    </message>
+    <message>
+        <source>The edited preview is not written to &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;/b&gt;:&lt;br&gt;&lt;b&gt;&lt;font color=#ff0000&gt;%2&lt;/font&gt;&lt;/b&gt;&lt;br&gt;Revert or correct it in a new preview, or write the document without it.</source>
+        <translation>Отредактированный предпросмотр не записан в &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;/b&gt;:&lt;br&gt;&lt;b&gt;&lt;font color=#ff0000&gt;%2&lt;/font&gt;&lt;/b&gt;&lt;br&gt;Отмените изменения или исправьте их в новом предпросмотре либо запишите документ без него.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t remove file</source>
+        <translation>Не удаётся удалить файл</translation>
+    </message>
+    <message>
+        <source>Can&apos;t remove&lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;b&gt;: &lt;b&gt;&lt;font color=#ff0000&gt;%2&lt;/font&gt;&lt;b&gt;</source>
+        <translation>Не удалось удалить&lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;b&gt;: &lt;b&gt;&lt;font color=#ff0000&gt;%2&lt;/font&gt;&lt;b&gt;</translation>
+    </message>
+    <message>
+        <source>Can&apos;t backup file</source>
+        <translation>Не удаётся создать резервную копию файла</translation>
+    </message>
+    <message>
+        <source>Can&apos;t copy &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;b&gt; to &lt;b&gt;&lt;font color=#0000ff&gt;%2&lt;/font&gt;&lt;b&gt;: &lt;b&gt;&lt;font color=#ff0000&gt;%3&lt;/font&gt;&lt;b&gt;</source>
+        <translation>Не удаётся скопировать &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;b&gt; в &lt;b&gt;&lt;font color=#0000ff&gt;%2&lt;/font&gt;&lt;b&gt;: &lt;b&gt;&lt;font color=#ff0000&gt;%3&lt;/font&gt;&lt;b&gt;</translation>
+    </message>
+    <message>
+        <source>Can&apos;t flush file</source>
+        <translation>Не удалось сбросить буфер файла на диск</translation>
+    </message>
+    <message>
+        <source>Can&apos;t flush data to&lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;b&gt;:&lt;br&gt; &lt;b&gt;&lt;font color=#ff0000&gt;%2&lt;/font&gt;&lt;b&gt;</source>
+        <translation>Не удаётся сбросить данные в&lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;b&gt;:&lt;br&gt; &lt;b&gt;&lt;font color=#ff0000&gt;%2&lt;/font&gt;&lt;b&gt;</translation>
+    </message>
+    <message>
+        <source>File  &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt; &lt;font color=#008000&gt;&lt;br&gt;saved successfully&lt;/font&gt;&lt;/b&gt;</source>
+        <translation>Файл  &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt; &lt;font color=#008000&gt;&lt;br&gt;успешно сохранён&lt;/font&gt;&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>Cache</source>
+        <translation>Кэш</translation>
+    </message>
+    <message>
+        <source>Media</source>
+        <translation>Носитель</translation>
+    </message>
+    <message>
+        <source>%1 file error</source>
+        <translation>Ошибка файла %1</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;%1 file error:&lt;/b&gt;&lt;br&gt;&lt;font color=#ff0000&gt;&lt;b&gt;%2&lt;/b&gt;&lt;/font&gt;</source>
+        <translation>&lt;b&gt;Ошибка файла %1:&lt;/b&gt;&lt;br&gt;&lt;font color=#ff0000&gt;&lt;b&gt;%2&lt;/b&gt;&lt;/font&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>PreviewXml</name>
+    <message>
+        <source>Stop</source>
+        <translation>Остановить</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Изменить</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>media.xml file preview</source>
+        <translation>Предпросмотр файла media.xml</translation>
+    </message>
+    <message>
+        <source>Revert</source>
+        <translation>Вернуть</translation>
+    </message>
 </context>
 <context>
     <name>UnZip</name>
@@ -950,6 +1543,70 @@ Page: %3/%4</source>
     </message>
 </context>
 <context>
+    <name>UpdateCommand</name>
+    <message>
+        <source>%1: no readable configuration file.</source>
+        <translation>%1: нет читаемого файла настроек.</translation>
+    </message>
+    <message>
+        <source>%1: not a configuration file.</source>
+        <translation>%1: это не файл настроек.</translation>
+    </message>
+    <message>
+        <source>%1: holds no [Config] settings.</source>
+        <translation>%1: нет настроек [Config].</translation>
+    </message>
+    <message>
+        <source>%1: no reader database (database/cache/media.xml or Sony Reader/database/cache.xml).</source>
+        <translation>%1: нет базы данных ридера (database/cache/media.xml или Sony Reader/database/cache.xml).</translation>
+    </message>
+    <message>
+        <source>%1: books directory not found.</source>
+        <translation>%1: папка книг не найдена.</translation>
+    </message>
+    <message>
+        <source>The update did not finish; %1 is unchanged.</source>
+        <translation>Обновление не завершено; %1 не изменён.</translation>
+    </message>
+    <message>
+        <source>Dry run: nothing written to %1</source>
+        <translation>Пробный запуск: в %1 ничего не записано</translation>
+    </message>
+    <message>
+        <source>Written %1 (the previous file is kept as %1.bak)</source>
+        <translation>Записан %1 (прежний файл сохранён как %1.bak)</translation>
+    </message>
+</context>
+<context>
+    <name>Viewer</name>
+    <message>
+        <source>Exit code: %1, exit status: %2</source>
+        <translation>Код выхода: %1, статус завершения: %2</translation>
+    </message>
+    <message>
+        <source>Exit code: %1, exit status: %2
+
+Process output:
+--------------
+%3
+--------------</source>
+        <translation>Код завершения: %1, статус завершения: %2
+
+Вывод процесса:
+--------------
+%3
+--------------</translation>
+    </message>
+    <message>
+        <source>Can&apos;t start the viewer %1: %2</source>
+        <translation>Не удаётся запустить программу просмотра %1: %2</translation>
+    </message>
+    <message>
+        <source>Viewer status</source>
+        <translation>Состояние программы просмотра</translation>
+    </message>
+</context>
+<context>
     <name>Zip</name>
     <message>
         <source>ZIP operation completed successfully.</source>
@@ -997,6 +1654,19 @@ Page: %3/%4</source>
     <message>
         <source>Confirmation</source>
         <translation>Подтверждение</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Sample reader</source>
+        <translation>Демонстрационное устройство</translation>
+    </message>
+    <message>
+        <source>The sample reader could not be unpacked:
+%1</source>
+        <translation>Не удалось распаковать пример читалки:
+%1</translation>
     </message>
 </context>
 <context>
@@ -1210,6 +1880,48 @@ to work with another device ?</source>
     <message>
         <source>Quirebay</source>
         <translation>Quirebay</translation>
+    </message>
+    <message>
+        <source>no complete copy could be made in the temporary folder %1</source>
+        <translation>не удалось создать полную копию во временной папке %1</translation>
+    </message>
+    <message>
+        <source>Export configuration</source>
+        <translation>Экспорт конфигурации</translation>
+    </message>
+    <message>
+        <source>The configuration was not exported to %1:
+%2</source>
+        <translation>Конфигурация не экспортирована в %1:
+%2</translation>
+    </message>
+    <message>
+        <source>The system bus cannot be reached.</source>
+        <translation>Системная шина недоступна.</translation>
+    </message>
+    <message>
+        <source>The disk service (UDisks2) is not running.</source>
+        <translation>Служба дисков (UDisks2) не запущена.</translation>
+    </message>
+    <message>
+        <source>The disk service knows no volume mounted there.</source>
+        <translation>Дисковой службе неизвестен том, смонтированный там.</translation>
+    </message>
+    <message>
+        <source>It is on a fixed disk; fixed disks are never ejected.</source>
+        <translation>Он находится на несъёмном диске; несъёмные диски никогда не извлекаются.</translation>
+    </message>
+    <message>
+        <source>The volume is busy: a program still uses files on it.</source>
+        <translation>Том занят: какая-то программа всё ещё использует файлы на нём.</translation>
+    </message>
+    <message>
+        <source>The disk service refused to release it.</source>
+        <translation>Дисковая служба отказалась его освободить.</translation>
+    </message>
+    <message>
+        <source>The system did not answer in time.</source>
+        <translation>Система не ответила вовремя.</translation>
     </message>
 </context>
 </TS>

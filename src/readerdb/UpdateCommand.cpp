@@ -13,10 +13,11 @@
 namespace
 {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("UpdateCommand", text);
-}
+// The context under which the catalogue keeps these texts; a class, so that its tools find
+// them.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(UpdateCommand)
+};
 
 // The plain log goes out line by line, so a script sees how far the update came.
 class StreamReport : public Report
@@ -66,12 +67,12 @@ bool loadSettings(const QString& configFile, Settings& settings, QString& error)
     }
     const QFileInfo info(configFile);
     if (!info.isFile() || !info.isReadable()) {
-        error = tr("%1: no readable configuration file.").arg(configFile);
+        error = Text::tr("%1: no readable configuration file.").arg(configFile);
         return false;
     }
     QSettings file(configFile, QSettings::IniFormat);
     if (file.status() != QSettings::NoError) {
-        error = tr("%1: not a configuration file.").arg(configFile);
+        error = Text::tr("%1: not a configuration file.").arg(configFile);
         return false;
     }
     // An exported file holds the whole store; without its Config group it is some other file.
@@ -79,7 +80,7 @@ bool loadSettings(const QString& configFile, Settings& settings, QString& error)
     const bool hasConfig = !file.childKeys().isEmpty();
     file.endGroup();
     if (!hasConfig) {
-        error = tr("%1: holds no [Config] settings.").arg(configFile);
+        error = Text::tr("%1: holds no [Config] settings.").arg(configFile);
         return false;
     }
     settings.loadFrom(file);
@@ -96,13 +97,13 @@ int runUpdate(const UpdateRequest& request, Settings& settings, QTextStream& out
 
     const std::optional<ReaderDatabase> db = findReaderDatabase(request.volume);
     if (!db)
-        return fail(err, tr("%1: no reader database (database/cache/media.xml or Sony "
-                            "Reader/database/cache.xml).")
+        return fail(err, Text::tr("%1: no reader database (database/cache/media.xml or Sony "
+                                  "Reader/database/cache.xml).")
                              .arg(request.volume));
     const QString booksDir =
         joinVolumePath(request.volume, db->card ? settings.root_sd : settings.root_prs);
     if (!QFileInfo(booksDir).isDir())
-        return fail(err, tr("%1: books directory not found.").arg(booksDir));
+        return fail(err, Text::tr("%1: books directory not found.").arg(booksDir));
 
     BookCache bookCache;
     QList<BookInfo> dbBooks;
@@ -114,10 +115,10 @@ int runUpdate(const UpdateRequest& request, Settings& settings, QTextStream& out
 
     StreamReport report(out);
     if (!media.updateCollections(report, settings))
-        return fail(err, tr("The update did not finish; %1 is unchanged.").arg(db->file));
+        return fail(err, Text::tr("The update did not finish; %1 is unchanged.").arg(db->file));
 
     if (request.dryRun) {
-        out << QLatin1Char('\n') << tr("Dry run: nothing written to %1").arg(db->file)
+        out << QLatin1Char('\n') << Text::tr("Dry run: nothing written to %1").arg(db->file)
             << QLatin1Char('\n');
         out.flush();
         return 0;
@@ -125,7 +126,8 @@ int runUpdate(const UpdateRequest& request, Settings& settings, QTextStream& out
     QString title;
     if (!media.writeBack(title, error))
         return fail(err, plainText(title + QStringLiteral(": ") + error));
-    out << QLatin1Char('\n') << tr("Written %1 (the previous file is kept as %1.bak)").arg(db->file)
+    out << QLatin1Char('\n')
+        << Text::tr("Written %1 (the previous file is kept as %1.bak)").arg(db->file)
         << QLatin1Char('\n');
     out.flush();
     return 0;
