@@ -43,29 +43,16 @@ bool hasSortPrefix(const QString& author)
 QSet<qint32> idsOutside(pugi::xml_node from, const char* collection)
 {
     QSet<qint32> ids;
-    pugi::xml_node node = from.first_child();
-    while (node) {
-        bool descend = true;
-        if (node.type() == pugi::node_element) {
-            if (std::strcmp(node.name(), collection) == 0) {
-                descend = false;
-            } else if (const pugi::xml_attribute id = node.attribute("id")) {
-                if (std::strcmp(id.value(), "None") != 0)
-                    ids.insert(toInt32(id.value()));
-            }
-        }
-        if (descend) {
-            if (pugi::xml_node child = node.first_child()) {
-                node = child;
-                continue;
-            }
-        }
-        while (node && node != from && !node.next_sibling())
-            node = node.parent();
-        if (!node || node == from)
-            break;
-        node = node.next_sibling();
-    }
+    walkNodes(from, [&](pugi::xml_node node) {
+        if (node.type() != pugi::node_element)
+            return true;
+        if (std::strcmp(node.name(), collection) == 0)
+            return false;
+        if (const pugi::xml_attribute id = node.attribute("id"))
+            if (std::strcmp(id.value(), "None") != 0)
+                ids.insert(toInt32(id.value()));
+        return true;
+    });
     return ids;
 }
 

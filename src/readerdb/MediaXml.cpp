@@ -178,23 +178,12 @@ qint32 toInt32(const char* text)
 std::vector<pugi::xml_node> outermostElements(pugi::xml_node from, const char* name)
 {
     std::vector<pugi::xml_node> found;
-    pugi::xml_node node = from.first_child();
-    while (node) {
-        const bool match = node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0;
-        if (match)
-            found.push_back(node);
-        if (!match) {
-            if (pugi::xml_node child = node.first_child()) {
-                node = child;
-                continue;
-            }
-        }
-        while (node && node != from && !node.next_sibling())
-            node = node.parent();
-        if (!node || node == from)
-            break;
-        node = node.next_sibling();
-    }
+    walkNodes(from, [&](pugi::xml_node node) {
+        if (!isElementNamed(node, name))
+            return true;
+        found.push_back(node);
+        return false;
+    });
     return found;
 }
 

@@ -31,16 +31,17 @@ TextPosition textPosition(const QByteArray& text, ptrdiff_t offset);
 // A number as the database writes it; anything that is not one counts as 0.
 qint32 toInt32(const char* text);
 
-// Calls visit for every element named name, in document order.
-template <typename Visit> void forEachElement(pugi::xml_node from, const char* name, Visit visit)
+// Walks the nodes below from in document order without recursion, so depth costs no stack;
+// visit(node) returns whether to go into the node's children.
+template <typename Visit> void walkNodes(pugi::xml_node from, Visit visit)
 {
     pugi::xml_node node = from.first_child();
     while (node) {
-        if (node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0)
-            visit(node);
-        if (pugi::xml_node child = node.first_child()) {
-            node = child;
-            continue;
+        if (visit(node)) {
+            if (pugi::xml_node child = node.first_child()) {
+                node = child;
+                continue;
+            }
         }
         while (node && node != from && !node.next_sibling())
             node = node.parent();
@@ -48,6 +49,21 @@ template <typename Visit> void forEachElement(pugi::xml_node from, const char* n
             break;
         node = node.next_sibling();
     }
+}
+
+inline bool isElementNamed(pugi::xml_node node, const char* name)
+{
+    return node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0;
+}
+
+// Calls visit for every element named name, in document order.
+template <typename Visit> void forEachElement(pugi::xml_node from, const char* name, Visit visit)
+{
+    walkNodes(from, [&](pugi::xml_node node) {
+        if (isElementNamed(node, name))
+            visit(node);
+        return true;
+    });
 }
 
 // The elements named name in document order, leaving out those inside another of them (they go
