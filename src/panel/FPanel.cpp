@@ -751,8 +751,9 @@ void FPanel::goToTypedLocation()
 bool FPanel::eventFilter(QObject* watched, QEvent* event)
 {
     // Escape in the combo gives up the typing: the path shown comes back, the keys go home.
+    // Pointers only, no call on the combo: the filter also sees events while it is destroyed.
     const bool combo =
-        locationCombo && (watched == locationCombo || watched == locationCombo->lineEdit());
+        locationCombo && (watched == locationCombo || watched->parent() == locationCombo);
     if (combo && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         const QSignalBlocker blocker(locationCombo);
