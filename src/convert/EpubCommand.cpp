@@ -1,29 +1,10 @@
 #include "convert/EpubCommand.h"
 
-#include "common/Report.h"
+#include "common/StreamReport.h"
 #include "convert/Fb2ToEpub.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-
-namespace
-{
-
-// The log as text on a stream; nobody can ask it to stop.
-class StreamReport : public Report
-{
-public:
-    explicit StreamReport(QTextStream& out) : m_out(out) {}
-    void write(const QString& plain, const QString&) override { m_out << plain; }
-    void pump() override { m_out.flush(); }
-    bool cancelRequested() const override { return false; }
-    void finish(bool) override { m_out.flush(); }
-
-private:
-    QTextStream& m_out;
-};
-
-} // namespace
 
 int runConvert(const QString& source, const QString& target, const Settings& settings,
                QTextStream& out, QTextStream& err)

@@ -1,6 +1,6 @@
 #include "readerdb/UpdateCommand.h"
 
-#include "common/Report.h"
+#include "common/StreamReport.h"
 #include "readerdb/Media.h"
 #include "readerdb/ReaderVolume.h"
 #include "settings/Settings.h"
@@ -17,24 +17,6 @@ namespace
 // them.
 struct Text {
     Q_DECLARE_TR_FUNCTIONS(UpdateCommand)
-};
-
-// The plain log goes out line by line, so a script sees how far the update came.
-class StreamReport : public Report
-{
-public:
-    explicit StreamReport(QTextStream& out) : out(out) {}
-    void write(const QString& plain, const QString&) override
-    {
-        out << plain;
-        out.flush();
-    }
-    void pump() override {}
-    bool cancelRequested() const override { return false; }
-    void finish(bool) override {}
-
-private:
-    QTextStream& out;
 };
 
 // The messages are made for message boxes; a terminal gets their words.
