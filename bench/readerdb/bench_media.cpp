@@ -2,11 +2,13 @@
 // Target: 20,000 books with 500 playlists in under a second, and linear growth.
 // BM_FirstLoad loads once in a fresh process, as the application does when a reader is found:
 // target under 150 ms of processor time and a peak memory growth under 5 times the file size.
+// Its second figure keeps the document, as a collection update and the command line load.
 
 #include "readerdb/Media.h"
 #include "support/ReaderFixtures.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
@@ -98,14 +100,32 @@ double cpuMilliseconds(const rusage& usage)
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-// The child's side: one load, then its processor time and how far the peak memory grew.
-int firstLoad(const QString& path)
+// A "kB" figure of /proc/self/status. Its peak belongs to this program alone, where
+// getrusage's would still carry the parent's from before the exec.
+long statusKiB(const char* field)
 {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// The child's side: one load, then its processor time and how far the peak memory rose above
+// what the program held before.
+int firstLoad(const QString& path, bool keepDocument)
+{
+    const long residentBefore = statusKiB("VmRSS");
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
     BookCache bookCache;
     QList<BookInfo> dbBooks;
     Media media(bookCache, dbBooks);
+    media.keepDocument = keepDocument;
     QString error;
     const QString root = QStringLiteral("/media/reader");
     if (!media.readMediaXml(root, root, path, error))
@@ -113,20 +133,21 @@ int firstLoad(const QString& path)
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
     printf("%f %ld\n", cpuMilliseconds(after) - cpuMilliseconds(before),
-           after.ru_maxrss - before.ru_maxrss);
+           statusKiB("VmHWM") - residentBefore);
     return 0;
 }
 
 void BM_FirstLoad(benchmark::State& state)
 {
     const int books = static_cast<int>(state.range(0));
+    const bool keepDocument = state.range(1) != 0;
     const QString path = databaseFile(books, false);
     double cpu = 0;
     double peakKiB = 0;
     for (auto _ : state) {
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--first-load"), path});
+                    {QStringLiteral("--first-load"), path, QString::number(keepDocument)});
         if (!child.waitForFinished(60000) || child.exitCode() != 0) {
             state.SkipWithError("the child failed");
             break;
@@ -143,7 +164,12 @@ void BM_FirstLoad(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_FirstLoad)->Arg(20000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstLoad)
+    ->ArgNames({"books", "keep_document"})
+    ->Args({20000, 0})
+    ->Args({20000, 1})
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadMediaXml)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadCacheXml)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindTextIdEveryBook)->Arg(20000)->Unit(benchmark::kMillisecond);
@@ -151,8 +177,8 @@ BENCHMARK(BM_FindTextIdEveryBook)->Arg(20000)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc == 3 && qstrcmp(argv[1], "--first-load") == 0)
-        return firstLoad(QString::fromLocal8Bit(argv[2]));
+    if (argc == 4 && qstrcmp(argv[1], "--first-load") == 0)
+        return firstLoad(QString::fromLocal8Bit(argv[2]), qstrcmp(argv[3], "1") == 0);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -98,6 +98,7 @@ bool FPanel::findDevice(bool* ok)
 
     delete media;
     media = new Media(bookCache, dbBooks, this);
+    media->keepDocument = false;
     QString error;
     const bool loaded = sd ? media->readCacheXml(rootPath, start, mediaFile, error)
                            : media->readMediaXml(rootPath, start, mediaFile, error);

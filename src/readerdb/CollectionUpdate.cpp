@@ -62,6 +62,17 @@ bool Media::updateCollections(Report& report, const Settings& settings)
 {
     if (!loaded)
         return false;
+    if (!doc->document_element()) {
+        QString error;
+        if (!readDocumentAgain(error)) {
+            // The load's messages are HTML.
+            QString plain = error;
+            plain.replace(QLatin1String("<br>"), QLatin1String("\n"));
+            report.writeAndPump(tr("Can't read the database again: %1").arg(plain),
+                                tr("Can't read the database again: %1").arg(error));
+            return false;
+        }
+    }
     struct RunScope {
         Media& media;
         Report* previousLog;

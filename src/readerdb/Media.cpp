@@ -61,6 +61,7 @@ QString message(bool cache, const char* source)
 
 // What a parse produces; it replaces the Media's document only when the whole load succeeds.
 struct Media::Parsed {
+    QByteArray text;
     std::unique_ptr<pugi::xml_document> doc = std::make_unique<pugi::xml_document>();
     pugi::xml_node top;
     pugi::xml_node holder;
@@ -68,8 +69,6 @@ struct Media::Parsed {
     qint32 counter = 500;
     QList<qint32> idsFound;
     QHash<qint32, int> owners;
-    // The text parsed, for the line of a book without a path.
-    QByteArray utf8;
 };
 
 Media::Media(BookCache& bookCache, QList<BookInfo>& dbBooks, QObject* parent)
@@ -108,13 +107,15 @@ bool Media::readCacheXml(const QString& root, const QString& booksDir, const QSt
 bool Media::readMediaXmlData(const QByteArray& data, const QString& root, const QString& booksDir,
                              const QString& dbFile, QString& error)
 {
-    return load(false, data, root, booksDir, dbFile, error);
+    return load(
+        false, data, [&data] { return data; }, root, booksDir, dbFile, error);
 }
 
 bool Media::readCacheXmlData(const QByteArray& data, const QString& root, const QString& booksDir,
                              const QString& dbFile, QString& error)
 {
-    return load(true, data, root, booksDir, dbFile, error);
+    return load(
+        true, data, [&data] { return data; }, root, booksDir, dbFile, error);
 }
 
 bool Media::loadFile(bool cache, const QString& rootDir, const QString& books,
@@ -132,31 +133,36 @@ bool Media::loadFile(bool cache, const QString& rootDir, const QString& books,
         return false;
     }
     // A device file or pipe reports no size: read no more than one byte past the cap.
-    const QByteArray data = file.isSequential() ? file.read(kMaxDatabaseBytes + 1) : file.readAll();
+    QByteArray data = file.isSequential() ? file.read(kMaxDatabaseBytes + 1) : file.readAll();
     if (file.error() != QFileDevice::NoError) {
         error = message(cache, kOpenFailed).arg(dbFile, file.errorString());
         return false;
     }
     file.close();
-    return load(cache, data, rootDir, books, dbFile, error);
+    // Only a failure needs the text as read: the file is read again for its line and column.
+    const auto original = [&dbFile] {
+        QFile again(dbFile);
+        return openRegularFile(again, dbFile) ? again.read(kMaxDatabaseBytes + 1) : QByteArray();
+    };
+    return load(cache, std::move(data), original, rootDir, books, dbFile, error);
 }
 
-bool Media::parse(bool cache, const QByteArray& data, const QString& dbFile, Parsed& parsed,
-                  QString& error)
+bool Media::parse(bool cache, QByteArray data, const OriginalText& original, const QString& dbFile,
+                  Parsed& parsed, QString& error)
 {
-    const QByteArray utf8 = xmlToUtf8(data);
+    parsed.text = xmlToUtf8(std::move(data));
     const auto parseError = [&](ptrdiff_t offset, const QString& reason) {
-        const TextPosition at = textPosition(utf8, offset);
+        const TextPosition at = textPosition(xmlToUtf8(original()), offset);
         error = message(cache, kParseFailed)
                     .arg(dbFile, QString::number(at.line), QString::number(at.column), reason);
         return false;
     };
     // Every element has its "<": a bound on the elements before any is built.
-    if (std::count(utf8.cbegin(), utf8.cend(), '<') > kMaxElements)
+    if (std::count(parsed.text.cbegin(), parsed.text.cend(), '<') > kMaxElements)
         return parseError(0, message(cache, kTooManyElements));
 
     pugi::xml_document& document = *parsed.doc;
-    const pugi::xml_parse_result result = loadXml(document, utf8);
+    const pugi::xml_parse_result result = loadXmlInPlace(document, parsed.text);
     if (!result)
         return parseError(result.offset, parserMessage(result.status));
 
@@ -254,15 +260,14 @@ bool Media::parse(bool cache, const QByteArray& data, const QString& dbFile, Par
         }
         parsed.holder = recordsFound;
     }
-    parsed.utf8 = utf8;
     return true;
 }
 
 // The new document, its handles and its counters replace the current ones only when the whole
 // load succeeds: after a failed reload the user may still write back, and that must write the
 // document in memory, never an empty or half-read one.
-bool Media::load(bool cache, const QByteArray& data, const QString& rootDir, const QString& books,
-                 const QString& dbFile, QString& error)
+bool Media::load(bool cache, QByteArray data, const OriginalText& original, const QString& rootDir,
+                 const QString& books, const QString& dbFile, QString& error)
 {
     loaded = false;
     if (data.size() > kMaxDatabaseBytes) {
@@ -270,57 +275,92 @@ bool Media::load(bool cache, const QByteArray& data, const QString& rootDir, con
         return false;
     }
     Parsed parsed;
-    if (!parse(cache, data, dbFile, parsed, error)) {
+    if (!parse(cache, std::move(data), original, dbFile, parsed, error)) {
         qCDebug(lcReaderDb) << "Database" << dbFile << "refused:" << error;
         return false;
     }
+
+    // What the book cache takes of each book, read before the document may go: the values
+    // point into the text parsed in place, which outlives it.
+    struct BookFields {
+        const char* path;
+        const char* author;
+        const char* title;
+        qint32 page;
+        qint32 pages;
+    };
+    std::vector<BookFields> fields;
+    fields.reserve(parsed.books.size());
+    ptrdiff_t missingPathAt = -1;
+    const char* bookmarkName = cache ? "bookmark" : "xs1:bookmark";
+    for (const pugi::xml_node& text : parsed.books) {
+        const pugi::xml_attribute path = text.attribute("path");
+        if (!path) {
+            missingPathAt = text.offset_debug();
+            break;
+        }
+        const pugi::xml_attribute author = text.attribute("author");
+        const pugi::xml_attribute title = text.attribute("title");
+        const pugi::xml_attribute page = text.attribute("page");
+        qint32 pages = 0;
+        for (pugi::xml_node mark = text.child(bookmarkName); mark;
+             mark = mark.next_sibling(bookmarkName)) {
+            if (const pugi::xml_attribute count = mark.attribute("pages")) {
+                pages = toInt32(count.value());
+                break;
+            }
+        }
+        fields.push_back({path.value(), author ? author.value() : nullptr,
+                          title ? title.value() : nullptr, page ? toInt32(page.value()) : 0,
+                          pages});
+    }
+    const bool keepingDocument = keepDocument && missingPathAt < 0;
+    if (!keepingDocument)
+        parsed.doc.reset();
 
     // The card's list is filled as well: a list left from another volume would only mislead
     // the sort by database order.
     bookCache.clear();
     dbBooks.clear();
-    dbBooks.reserve(qsizetype(parsed.books.size()));
-    const char* bookmarkName = cache ? "bookmark" : "xs1:bookmark";
+    dbBooks.reserve(qsizetype(fields.size()));
     const QString unknown = QStringLiteral("Unknown");
-    for (const pugi::xml_node& text : parsed.books) {
-        // The books before this one stay in the cache, as the reader would have listed them.
-        if (!text.attribute("path")) {
-            const TextPosition at = textPosition(parsed.utf8, text.offset_debug());
-            error = QString::fromUtf8(kMissingPath).arg(dbFile, QString::number(at.line));
-            qCDebug(lcReaderDb) << "Database" << dbFile << "refused:" << error;
-            return false;
-        }
-        const pugi::xml_attribute author = text.attribute("author");
-        const pugi::xml_attribute title = text.attribute("title");
-        BookInfo info(author ? QString::fromUtf8(author.value()) : unknown,
-                      title ? QString::fromUtf8(title.value()) : unknown);
-        info.path = QString::fromUtf8(text.attribute("path").value());
-        if (const pugi::xml_attribute page = text.attribute("page"))
-            info.page = toInt32(page.value());
-        for (pugi::xml_node mark = text.child(bookmarkName); mark;
-             mark = mark.next_sibling(bookmarkName)) {
-            if (const pugi::xml_attribute pages = mark.attribute("pages")) {
-                const qint32 value = toInt32(pages.value());
-                if (value != 0)
-                    info.pages = value;
-                break;
-            }
-        }
+    for (const BookFields& book : fields) {
+        BookInfo info(book.author ? QString::fromUtf8(book.author) : unknown,
+                      book.title ? QString::fromUtf8(book.title) : unknown);
+        info.path = QString::fromUtf8(book.path);
+        info.page = book.page;
+        info.pages = book.pages;
         info.fromDatabase = true;
         bookCache.insert(joinRoot(rootDir, info.path), info);
         dbBooks.append(info);
     }
+    // The books before one without a path stay in the cache, as the reader would have listed
+    // them.
+    if (missingPathAt >= 0) {
+        const TextPosition at = textPosition(xmlToUtf8(original()), missingPathAt);
+        error = QString::fromUtf8(kMissingPath).arg(dbFile, QString::number(at.line));
+        qCDebug(lcReaderDb) << "Database" << dbFile << "refused:" << error;
+        return false;
+    }
 
-    doc = std::move(parsed.doc);
-    top = parsed.top;
-    records = parsed.holder;
-    firstText = parsed.books.empty() ? pugi::xml_node() : parsed.books.front();
+    if (keepingDocument) {
+        doc = std::move(parsed.doc);
+        docText = std::move(parsed.text);
+        top = parsed.top;
+        records = parsed.holder;
+        firstText = parsed.books.empty() ? pugi::xml_node() : parsed.books.front();
+    } else {
+        doc = std::make_unique<pugi::xml_document>();
+        docText.clear();
+        top = records = firstText = pugi::xml_node();
+    }
     nextId = parsed.counter;
     idOwners = std::move(parsed.owners);
     // Ids of earlier loads stay: an id once seen on the card is never handed out.
     for (qint32 id : std::as_const(parsed.idsFound))
         usedIds.append(id);
     root = rootDir;
+    booksDirGiven = books;
     booksDir = books;
     if (booksDir.startsWith(root))
         booksDir.remove(0, root.size());
@@ -338,6 +378,14 @@ bool Media::load(bool cache, const QByteArray& data, const QString& rootDir, con
     qCDebug(lcReaderDb) << "Database" << dbFile << "loaded:" << parsed.books.size()
                         << "books, next id" << nextId;
     return true;
+}
+
+bool Media::readDocumentAgain(QString& error)
+{
+    const bool kept = std::exchange(keepDocument, true);
+    const bool ok = loadFile(cacheMode, root, booksDirGiven, dbPath, error);
+    keepDocument = kept;
+    return ok;
 }
 
 qint32 Media::allocateId()

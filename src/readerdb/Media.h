@@ -15,6 +15,7 @@
 #include <pugixml.hpp>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -120,6 +121,9 @@ public:
     };
     void collectDebug(Questions& questions, const Settings& settings, const DebugFacts& facts);
 
+    // The text doc was parsed from in place: its names and values point into it, so it goes
+    // after the document.
+    QByteArray docText;
     std::unique_ptr<pugi::xml_document> doc;
     pugi::xml_node records;
     pugi::xml_node firstText;
@@ -129,6 +133,10 @@ public:
     QString root;
     QString booksDir;
     bool loaded = false;
+    // Whether a load keeps the document. The panel's does not: browsing needs only the book
+    // cache, and the document of a large reader costs twice the file in memory. The collection
+    // update reads the file again when the document is not there.
+    bool keepDocument = true;
     // Where the collection update writes its lines; set for the run by its caller.
     Report* logWindow = nullptr;
     qint32 nextId = 0;
@@ -148,12 +156,17 @@ public:
 
 private:
     struct Parsed;
-    bool load(bool cache, const QByteArray& data, const QString& rootDir, const QString& books,
-              const QString& dbFile, QString& error);
+    // The text of a load as it was read, for the line and column of a failure: the parse
+    // changes its own copy in place.
+    using OriginalText = std::function<QByteArray()>;
+    bool load(bool cache, QByteArray data, const OriginalText& original, const QString& rootDir,
+              const QString& books, const QString& dbFile, QString& error);
     bool loadFile(bool cache, const QString& rootDir, const QString& books, const QString& dbFile,
                   QString& error);
-    static bool parse(bool cache, const QByteArray& data, const QString& dbFile, Parsed& parsed,
-                      QString& error);
+    static bool parse(bool cache, QByteArray data, const OriginalText& original,
+                      const QString& dbFile, Parsed& parsed, QString& error);
+    // Loads dbPath again as the last load did, keeping the document this time.
+    bool readDocumentAgain(QString& error);
     void buildTextIndex();
     void freeId(qint32 id);
 
@@ -169,5 +182,7 @@ private:
     const Settings* runSettings = nullptr;
     QSet<QString> visitedDirs;
     QString canonicalRoot;
+    // The books directory as the last load was given it.
+    QString booksDirGiven;
     int scanDepth = 0;
 };

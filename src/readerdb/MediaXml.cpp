@@ -86,7 +86,7 @@ std::optional<QStringConverter::Encoding> documentEncoding(const pugi::xml_docum
 
 } // namespace
 
-QByteArray xmlToUtf8(const QByteArray& data)
+QByteArray xmlToUtf8(QByteArray data)
 {
     std::optional<QStringConverter::Encoding> encoding =
         QStringConverter::encodingForData(data, char16_t('<'));
@@ -94,7 +94,7 @@ QByteArray xmlToUtf8(const QByteArray& data)
         encoding = declaredEncoding(data);
     if (!encoding || *encoding == QStringConverter::Utf8 || *encoding == QStringConverter::System) {
         if (data.startsWith("\xef\xbb\xbf"))
-            return data.mid(3);
+            data.remove(0, 3);
         return data;
     }
     QStringDecoder decoder(*encoding);
@@ -102,12 +102,12 @@ QByteArray xmlToUtf8(const QByteArray& data)
     return text.toUtf8();
 }
 
-pugi::xml_parse_result loadXml(pugi::xml_document& document, const QByteArray& utf8)
+pugi::xml_parse_result loadXmlInPlace(pugi::xml_document& document, QByteArray& utf8)
 {
     // Comments, processing instructions, the declaration and the document type stay as read;
     // white space between elements does not, since the output is indented anew.
-    return document.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_full,
-                                pugi::encoding_utf8);
+    return document.load_buffer_inplace(utf8.data(), size_t(utf8.size()), pugi::parse_full,
+                                        pugi::encoding_utf8);
 }
 
 QString parserMessage(pugi::xml_parse_status status)

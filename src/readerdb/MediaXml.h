@@ -13,10 +13,12 @@
 
 // The bytes of an XML file as UTF-8: a byte-order mark or the declaration's encoding decides;
 // without either the bytes are taken as UTF-8.
-QByteArray xmlToUtf8(const QByteArray& data);
+QByteArray xmlToUtf8(QByteArray data);
 
-// Parses UTF-8 text into document, keeping what the device may rely on.
-pugi::xml_parse_result loadXml(pugi::xml_document& document, const QByteArray& utf8);
+// Parses UTF-8 text into document, keeping what the device may rely on. The parse works in
+// place, saving a copy of a file of several MiB: the document's names and values point into
+// utf8, which must outlive it, and the text is no longer the one read.
+pugi::xml_parse_result loadXmlInPlace(pugi::xml_document& document, QByteArray& utf8);
 
 // The reason of a failed parse, in words.
 QString parserMessage(pugi::xml_parse_status status);

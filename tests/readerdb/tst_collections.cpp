@@ -683,6 +683,66 @@ private slots:
         }
     }
 
+    // The panel's load lets the document go; the update reads the file again and comes to the
+    // same result as with the document kept. A database spoilt meanwhile stops the update.
+    void updateAfterTheDocumentWasLetGo_data()
+    {
+        QTest::addColumn<bool>("card");
+        QTest::newRow("media.xml") << false;
+        QTest::newRow("cache.xml") << true;
+    }
+
+    void updateAfterTheDocumentWasLetGo()
+    {
+        QFETCH(bool, card);
+        const QString books = card ? booksRelativePath(Volume::Card) : kBooks;
+        Database db;
+        db.nextId = 10;
+        db.books = {book(books + QStringLiteral("/A/old.txt"), 1, QStringLiteral("Au"),
+                         QStringLiteral("Ti")),
+                    book(books + QStringLiteral("/gone.txt"), 2)};
+        db.books[0].page = 7;
+        db.books[0].bookmarks = {12};
+        db.playlists = {{QStringLiteral("Old"), 3, {1, 2}}};
+        const QStringList files = {books + QStringLiteral("/A/old.txt"),
+                                   books + QStringLiteral("/A/x.txt"),
+                                   books + QStringLiteral("/B/y.txt")};
+        Reader kept;
+        Reader letGo;
+        Reader spoilt;
+        letGo.media.keepDocument = false;
+        spoilt.media.keepDocument = false;
+        for (Reader* r : {&kept, &letGo, &spoilt}) {
+            r->kind = card ? Volume::Card : Volume::Internal;
+            QVERIFY(r->make(db, files));
+        }
+        QVERIFY(!letGo.media.doc->document_element());
+        QCOMPARE(letGo.dbBooks.size(), 2);
+        const BookInfo& first =
+            letGo.cache[letGo.root + u'/' + books + QStringLiteral("/A/old.txt")];
+        QCOMPARE(first.author + u'/' + first.title, QStringLiteral("Au/Ti"));
+        QCOMPARE(first.page, 7);
+        QCOMPARE(first.pages, 12);
+
+        CaptureReport keptLog;
+        CaptureReport letGoLog;
+        QVERIFY(kept.update(keptLog));
+        QVERIFY(letGo.update(letGoLog));
+        QCOMPARE(letGo.bookPaths(), kept.bookPaths());
+        QCOMPARE(letGo.collections(), kept.collections());
+        for (const QString& path : kept.bookPaths())
+            QCOMPARE(letGo.idOf(path), kept.idOf(path));
+        letGo.checkInvariants();
+
+        QVERIFY(writeFile(spoilt.media.dbPath, QByteArrayLiteral("<xdbLite>")));
+        CaptureReport spoiltLog;
+        QVERIFY(!spoilt.update(spoiltLog));
+        QVERIFY2(
+            spoiltLog.plain.startsWith(QStringLiteral("Can't read the database again: File: ")),
+            qPrintable(spoiltLog.plain));
+        QVERIFY(!spoilt.media.loaded);
+    }
+
     void stageDumps()
     {
         Reader r;

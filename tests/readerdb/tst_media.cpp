@@ -325,6 +325,12 @@ private slots:
         QTest::newRow("cache: unclosed")
             << true << QByteArray("<cache>\n<text path=\"a\">\n</cache>")
             << QStringLiteral("File: %1<br>Line: 3, Column: * -- *");
+        // The parse changes its copy of the text; the position is the one in the file.
+        QTest::newRow("media: position in the text as read")
+            << false
+            << QByteArray("<xdbLite nextID=\"1\"\n a=\"x\r\ny\"><records>&amp;\n"
+                          "<b c=\"&#1050;\" d=\"2\" 3/></records></xdbLite>")
+            << QStringLiteral("T:File: %1<br>Line: 4, Column: 21 -- Bad start tag.");
         QTest::newRow("media: two xdbLite")
             << false
             << QByteArray(
