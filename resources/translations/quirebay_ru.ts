@@ -1455,6 +1455,10 @@ Can&apos;t remove old content from %1 directory
         <source>&lt;b&gt;%1 file error:&lt;/b&gt;&lt;br&gt;&lt;font color=#ff0000&gt;&lt;b&gt;%2&lt;/b&gt;&lt;/font&gt;</source>
         <translation>&lt;b&gt;Ошибка файла %1:&lt;/b&gt;&lt;br&gt;&lt;font color=#ff0000&gt;&lt;b&gt;%2&lt;/b&gt;&lt;/font&gt;</translation>
     </message>
+    <message>
+        <source>Can&apos;t read the database again: %1</source>
+        <translation>Не удалось заново прочитать базу данных: %1</translation>
+    </message>
 </context>
 <context>
     <name>PreviewXml</name>
