@@ -187,7 +187,7 @@ bool moveResult(Report& report, const QString& output, const QString& target)
         const QFileInfo targetInfo(target);
         const QString error = targetInfo.exists() || targetInfo.isSymLink()
                                   ? Text::tr("Destination file exists")
-                                  : copyRegularFile(output, target, {}).error;
+                                  : copyToNewFile(output, target, {}).error;
         if (!error.isEmpty()) {
             failLine(report, Text::tr("Copy failed: %1\n").arg(error),
                      Text::tr("Copy failed: <font color=#ff0000>%1</font><br>").arg(esc(error)));

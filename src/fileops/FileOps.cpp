@@ -5,11 +5,11 @@
 #include "convert/Fb2ToLrf.h"
 #include "fileops/PanelListing.h"
 #include "fileops/PanelState.h"
+#include "platform/EntryTotals.h"
 #include "platform/FileCopy.h"
 #include "settings/Settings.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -238,78 +238,94 @@ bool FileOps::copyEntries(const QStringList& entries, const QString& targetDir, 
 
 bool FileOps::copyFile(const QString& source, const QString& targetDir, qsizetype width)
 {
-    const QFileInfo sourceInfo(source);
-    const QString name = sourceInfo.fileName();
+    const QString name = QFileInfo(source).fileName();
     const qsizetype align = width - name.size();
-    const bool conv = convert && isFb2File(source);
-    const QString targetName =
-        conv ? convertedName(name) +
-                   (settings.f9_lrf ? QStringLiteral(".lrf") : QStringLiteral(".epub"))
-             : name;
-    const QString target = childPath(targetDir, targetName);
-    const QFileInfo targetInfo(target);
+    if (convert && isFb2File(source)) {
+        const QString targetName =
+            convertedName(name) +
+            (settings.f9_lrf ? QStringLiteral(".lrf") : QStringLiteral(".epub"));
+        return convertFile(source, childPath(targetDir, targetName), align);
+    }
+    const QString target = childPath(targetDir, name);
 
-    const bool existed = existsOrLink(targetInfo);
-    if (existed) {
-        // Checked before any question: answering Yes must never cost the source.
-        QString refusal;
-        const QString canonicalSource = sourceInfo.canonicalFilePath();
-        if (canonicalSource == targetInfo.canonicalFilePath())
-            refusal = tr("Source and target are the same file");
-        else if (isRealDir(targetInfo) && isInside(canonicalSource, targetInfo.canonicalFilePath()))
-            refusal = tr("The directory to be replaced holds the source");
-        if (!refusal.isEmpty()) {
+    if (move) {
+        const qint64 size = measureEntries(source, true).bytes;
+        if (renameNoReplace(source, target)) {
             fileLine(source, align, false);
-            failLine(refusal);
-            return false;
-        }
-        const bool replace =
-            isRealDir(targetInfo) ? askReplaceDir(target) : askOverwriteFile(target);
-        if (!replace) {
-            skipLine(source, align);
+            report.write(ok + u'\n', okHtml + QStringLiteral("<br>"));
+            fileDone(size);
             report.pump();
-            return false;
+            return true;
         }
+    }
+
+    // The usual case costs no look at the target: making it fails when the name is taken.
+    EntryCopy copy(source);
+    EntryCopy::Start start = copy.startNew(target);
+    if (start == EntryCopy::Start::Exists) {
+        if (!mayReplace(source, target, align))
+            return false;
+        start = copy.startReplace(target);
     }
     fileLine(source, align, false);
-
-    if (conv) {
-        // The converters write a new file; the old one was given up above.
-        if (existed)
-            QFile::remove(target);
-        const bool converted = settings.f9_lrf ? fb2ToLrf(source, target, report, settings)
-                                               : fb2ToEpub(source, target, report, settings);
-        fileDone(sourceInfo.size());
-        report.pump();
-        return converted;
+    if (start != EntryCopy::Start::Made) {
+        fileDone(0);
+        failLine(copy.error());
+        return false;
     }
-    return copyPlainFile(source, target, existed);
+    return finishCopy(copy, source, target);
 }
 
-bool FileOps::copyPlainFile(const QString& source, const QString& target, bool targetExisted)
+bool FileOps::mayReplace(const QString& source, const QString& target, qsizetype align)
 {
-    const QFileInfo sourceInfo(source);
-    const qint64 size = sourceInfo.size();
-    CopyResult copied;
-    if (move && !targetExisted && renameNoReplace(source, target)) {
-        copied.ok = true;
-    } else if (sourceInfo.isSymLink()) {
-        copied = copySymlink(source, target);
-    } else {
-        qint64 left = size;
-        const qint64 bytesBefore = progress.bytesDone;
-        copied = copyRegularFile(source, target, [&](qint64 bytes) {
-            progress.bytesDone += bytes;
-            left -= bytes;
-            if (left <= 0)
-                return true; // the last chunk: the result line follows at once
-            report.progress(progress);
-            report.pump();
-            return !report.cancelRequested();
-        });
-        progress.bytesDone = bytesBefore;
+    // Checked before any question: answering Yes must never cost the source.
+    const QFileInfo targetInfo(target);
+    QString refusal;
+    const QString canonicalSource = QFileInfo(source).canonicalFilePath();
+    if (canonicalSource == targetInfo.canonicalFilePath())
+        refusal = tr("Source and target are the same file");
+    else if (isRealDir(targetInfo) && isInside(canonicalSource, targetInfo.canonicalFilePath()))
+        refusal = tr("The directory to be replaced holds the source");
+    if (!refusal.isEmpty()) {
+        fileLine(source, align, false);
+        failLine(refusal);
+        return false;
     }
-    fileDone(copied.ok ? size : 0);
+    const bool replace = isRealDir(targetInfo) ? askReplaceDir(target) : askOverwriteFile(target);
+    if (!replace) {
+        skipLine(source, align);
+        report.pump();
+    }
+    return replace;
+}
+
+bool FileOps::convertFile(const QString& source, const QString& target, qsizetype align)
+{
+    const bool existed = entryExists(target);
+    if (existed && !mayReplace(source, target, align))
+        return false;
+    fileLine(source, align, false);
+    // The converters write a new file; the old one was given up above.
+    if (existed)
+        QFile::remove(target);
+    const bool converted = settings.f9_lrf ? fb2ToLrf(source, target, report, settings)
+                                           : fb2ToEpub(source, target, report, settings);
+    fileDone(QFileInfo(source).size());
+    report.pump();
+    return converted;
+}
+
+bool FileOps::finishCopy(EntryCopy& copy, const QString& source, const QString& target)
+{
+    const qint64 bytesBefore = progress.bytesDone;
+    const CopyResult copied = copy.finish([&](qint64 bytes) {
+        progress.bytesDone += bytes;
+        report.progress(progress);
+        report.pump();
+        return !report.cancelRequested();
+    });
+    progress.bytesDone = bytesBefore;
+    fileDone(copied.ok ? copy.size() : 0);
 
     if (!copied.ok) {
         failLine(copied.cancelled ? tr("Cancelled") : copied.error);
@@ -393,7 +409,7 @@ void FileOps::reportMovedTree(const QString& source, const QString& now)
     for (const QString& file : std::as_const(files)) {
         fileLine(childPath(source, file), width - file.size(), false);
         report.write(ok + u'\n', okHtml + QStringLiteral("<br>"));
-        fileDone(QFileInfo(childPath(now, file)).size());
+        fileDone(measureEntries(childPath(now, file), true).bytes);
         report.pump();
     }
     for (const QString& dir : std::as_const(dirs)) {
@@ -564,21 +580,9 @@ void FileOps::countTotals(const QStringList& entries, bool withBytes)
     for (const QString& name : entries) {
         if (isDotEntry(name))
             continue;
-        const QFileInfo info(childPath(panel.currentPath, name));
-        if (!isRealDir(info)) {
-            ++progress.filesTotal;
-            if (withBytes)
-                progress.bytesTotal += info.size();
-            continue;
-        }
-        QDirIterator it(info.filePath(), QDir::Files | QDir::Hidden | QDir::System,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            it.next();
-            ++progress.filesTotal;
-            if (withBytes)
-                progress.bytesTotal += it.fileInfo().size();
-        }
+        const EntryTotals totals = measureEntries(childPath(panel.currentPath, name), withBytes);
+        progress.filesTotal += totals.files;
+        progress.bytesTotal += totals.bytes;
     }
 }
 

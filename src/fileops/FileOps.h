@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+class EntryCopy;
 class PanelState;
 class Questions;
 class Settings;
@@ -49,7 +50,10 @@ public:
 
 private:
     bool copyFile(const QString& source, const QString& targetDir, qsizetype width);
-    bool copyPlainFile(const QString& source, const QString& target, bool targetExisted);
+    // Whether the existing target may go; the refusal or the skip is reported.
+    bool mayReplace(const QString& source, const QString& target, qsizetype align);
+    bool convertFile(const QString& source, const QString& target, qsizetype align);
+    bool finishCopy(EntryCopy& copy, const QString& source, const QString& target);
     bool copyDir(const QString& source, const QString& targetParent);
     void reportMovedTree(const QString& source, const QString& now);
     bool deleteFile(const QString& path, qsizetype width);

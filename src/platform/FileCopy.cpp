@@ -1,7 +1,6 @@
 #include "platform/FileCopy.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <atomic>
 #include <cerrno>
@@ -22,51 +21,20 @@ QByteArray nativePath(const QString& path)
     return QFile::encodeName(path);
 }
 
-CopyResult failure(int error)
-{
-    CopyResult r;
-    r.error = qt_error_string(error);
-    return r;
-}
-
-// Closes a descriptor once, keeping the first error.
-class Fd
-{
-public:
-    explicit Fd(int fd = -1) : fd(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { close(); }
-    int get() const { return fd; }
-    bool valid() const { return fd >= 0; }
-    // False (errno set) when the kernel reports a late write error on close.
-    bool close()
-    {
-        if (fd < 0)
-            return true;
-        const int r = ::close(fd);
-        fd = -1;
-        return r == 0;
-    }
-
-private:
-    int fd;
-};
-
 // A hidden name beside target that the listing's default hide patterns also cover.
-QByteArray temporaryName(const QString& target, int attempt)
+QByteArray temporaryName(const QByteArray& target, int attempt)
 {
     static std::atomic<int> counter{0};
-    const QString dir = QFileInfo(target).absolutePath();
-    const QString name = QStringLiteral(".quirebay-%1-%2-%3.tmp")
-                             .arg(::getpid())
-                             .arg(counter.fetch_add(1))
-                             .arg(attempt);
-    return nativePath(dir + QLatin1Char('/') + name);
+    static const pid_t pid = ::getpid();
+    const qsizetype slash = target.lastIndexOf('/');
+    return target.left(slash + 1) + ".quirebay-" + QByteArray::number(pid) + '-' +
+           QByteArray::number(counter.fetch_add(1)) + '-' + QByteArray::number(attempt) + ".tmp";
 }
 
-// Copies the rest of in to out; false with errno set on failure or with cancelled on a stop.
-bool copyBytes(int in, int out, const CopyProgress& progress, CopyResult& result)
+// Copies in to out from where both stand; false with errno set on failure or with cancelled on
+// a stop. Ends once the size the file was opened with is copied, without a read that only finds
+// the end; a file that tells no size (as the kernel's made-up files do) is read to its end.
+bool copyBytes(int in, int out, qint64 size, const CopyProgress& progress, CopyResult& result)
 {
     bool kernelCopy = true;
     thread_local std::vector<char> buffer;
@@ -104,6 +72,8 @@ bool copyBytes(int in, int out, const CopyProgress& progress, CopyResult& result
         if (n == 0)
             return true;
         result.bytes += n;
+        if (result.bytes == size)
+            return true;
         if (progress && !progress(n)) {
             result.cancelled = true;
             return false;
@@ -111,108 +81,171 @@ bool copyBytes(int in, int out, const CopyProgress& progress, CopyResult& result
     }
 }
 
-// Opens a fresh temporary file beside target; returns its name in name.
-Fd createTemporary(const QString& target, mode_t mode, QByteArray& name)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = temporaryName(target, attempt);
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST)
-            return Fd(fd);
-    }
-    return Fd();
-}
-
 // Renames the finished temporary over target, or removes it; keeps errno of the failure.
-bool commit(const QByteArray& temporary, const QString& target)
+bool commit(const QByteArray& temporary, const QByteArray& target)
 {
-    if (::rename(temporary.constData(), nativePath(target).constData()) == 0)
+    if (::rename(temporary.constData(), target.constData()) == 0)
         return true;
     const int error = errno;
     ::unlink(temporary.constData());
     errno = error;
     return false;
 }
+
+CopyResult failed(int error, qint64 bytes = 0)
+{
+    CopyResult r;
+    r.error = qt_error_string(error);
+    r.bytes = bytes;
+    return r;
+}
 } // namespace
 
-CopyResult copyRegularFile(const QString& source, const QString& target,
-                           const CopyProgress& progress)
+EntryCopy::EntryCopy(const QString& source)
 {
+    const QByteArray path = nativePath(source);
     // Non-blocking so that opening a FIFO returns at once; regular files ignore the flag.
-    Fd in(::open(nativePath(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!in.valid())
-        return failure(errno);
+    in = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (in < 0) {
+        if (errno != ELOOP) {
+            fail(errno);
+            return;
+        }
+        std::vector<char> text(PATH_MAX + 1);
+        const ssize_t n = ::readlink(path.constData(), text.data(), text.size() - 1);
+        if (n < 0) {
+            fail(errno);
+            return;
+        }
+        link = true;
+        linkText = QByteArray(text.data(), n);
+        return;
+    }
     struct stat st {
     };
-    if (::fstat(in.get(), &st) != 0)
-        return failure(errno);
+    if (::fstat(in, &st) != 0) {
+        fail(errno);
+        return;
+    }
     if (!S_ISREG(st.st_mode)) {
-        CopyResult r;
-        r.error = QStringLiteral("Not a regular file");
-        return r;
+        failure = QStringLiteral("Not a regular file");
+        return;
     }
-    ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    sourceSize = st.st_size;
+    mode = st.st_mode & 0777;
+    times[0] = st.st_atim;
+    times[1] = st.st_mtim;
+}
 
-    QByteArray temporary;
-    Fd out = createTemporary(target, st.st_mode & 0777, temporary);
-    if (!out.valid())
-        return failure(errno);
+EntryCopy::~EntryCopy()
+{
+    discard();
+    if (in >= 0)
+        ::close(in);
+}
 
+EntryCopy::Start EntryCopy::fail(int error)
+{
+    failure = qt_error_string(error);
+    return Start::Failed;
+}
+
+EntryCopy::Start EntryCopy::make(const QByteArray& path)
+{
+    if (link) {
+        if (::symlink(linkText.constData(), path.constData()) != 0)
+            return errno == EEXIST ? Start::Exists : fail(errno);
+    } else {
+        out = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode));
+        if (out < 0)
+            return errno == EEXIST ? Start::Exists : fail(errno);
+    }
+    made = path;
+    return Start::Made;
+}
+
+EntryCopy::Start EntryCopy::startNew(const QString& targetPath)
+{
+    if (!failure.isEmpty())
+        return Start::Failed;
+    return make(nativePath(targetPath));
+}
+
+EntryCopy::Start EntryCopy::startReplace(const QString& targetPath)
+{
+    if (!failure.isEmpty())
+        return Start::Failed;
+    const QByteArray path = nativePath(targetPath);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const Start s = make(temporaryName(path, attempt));
+        if (s == Start::Made)
+            target = path;
+        if (s != Start::Exists)
+            return s;
+    }
+    return fail(EEXIST);
+}
+
+void EntryCopy::discard()
+{
+    if (out >= 0)
+        ::close(out);
+    out = -1;
+    if (!made.isEmpty())
+        ::unlink(made.constData());
+    made.clear();
+}
+
+CopyResult EntryCopy::finish(const CopyProgress& progress)
+{
     CopyResult result;
-    bool ok = copyBytes(in.get(), out.get(), progress, result);
-    if (ok) {
-        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (made.isEmpty()) {
+        result.error = failure;
+        return result;
+    }
+    if (!link) {
+        if (sourceSize > qint64(chunkSize))
+            ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
+        bool ok = copyBytes(in, out, sourceSize, progress, result);
         // A file system without times (or without these precisions) still gets the bytes.
-        ::futimens(out.get(), times);
+        if (ok)
+            ::futimens(out, times);
+        int error = errno;
+        const int closing = out;
+        out = -1;
+        // A late write error shows on close.
+        if (::close(closing) != 0 && ok) {
+            ok = false;
+            error = errno;
+        }
+        if (!ok) {
+            discard();
+            return result.cancelled ? result : failed(error, result.bytes);
+        }
     }
-    const int copyError = errno;
-    const bool closed = out.close();
-    if (ok && !closed)
-        ok = false;
-    else
-        errno = copyError;
-    if (!ok) {
-        const int error = errno;
-        ::unlink(temporary.constData());
-        if (result.cancelled)
-            return result;
-        const qint64 bytes = result.bytes;
-        result = failure(error);
-        result.bytes = bytes;
-        return result;
+    if (!target.isEmpty() && !commit(made, target)) {
+        made.clear();
+        return failed(errno, result.bytes);
     }
-    if (!commit(temporary, target)) {
-        const qint64 bytes = result.bytes;
-        result = failure(errno);
-        result.bytes = bytes;
-        return result;
-    }
+    made.clear();
     result.ok = true;
     return result;
 }
 
-CopyResult copySymlink(const QString& source, const QString& target)
+CopyResult copyToNewFile(const QString& source, const QString& target, const CopyProgress& progress)
 {
-    const QByteArray link = nativePath(source);
-    std::vector<char> text(PATH_MAX + 1);
-    const ssize_t n = ::readlink(link.constData(), text.data(), text.size() - 1);
-    if (n < 0)
-        return failure(errno);
-    text[size_t(n)] = '\0';
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray temporary = temporaryName(target, attempt);
-        if (::symlink(text.data(), temporary.constData()) != 0) {
-            if (errno == EEXIST)
-                continue;
-            return failure(errno);
-        }
-        if (!commit(temporary, target))
-            return failure(errno);
-        CopyResult r;
-        r.ok = true;
-        return r;
+    EntryCopy copy(source);
+    switch (copy.startNew(target)) {
+    case EntryCopy::Start::Made:
+        return copy.finish(progress);
+    case EntryCopy::Start::Exists:
+        return failed(EEXIST);
+    case EntryCopy::Start::Failed:
+        break;
     }
-    return failure(EEXIST);
+    CopyResult r;
+    r.error = copy.error();
+    return r;
 }
 
 bool renameNoReplace(const QString& source, const QString& target)

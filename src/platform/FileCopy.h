@@ -1,13 +1,15 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
+#include <ctime>
 #include <functional>
 
-// Copying one file system entry. The target name never shows a partial copy: the bytes go to a
-// hidden temporary file beside it, which is renamed over the target only when complete, so an
-// existing target stays whole until then and a failure or a cancel leaves nothing behind.
+// Copying one file system entry so that the target name never shows a partial copy of the
+// user's: a new target is removed again when the copy fails or is cancelled, and an existing
+// one is replaced only by a complete copy, renamed over it from a hidden temporary beside it.
 
 struct CopyResult {
     bool ok = false;
@@ -16,16 +18,59 @@ struct CopyResult {
     qint64 bytes = 0;
 };
 
-// Told the bytes copied since its previous call, between chunks; answering false stops the copy.
+// Told the bytes copied since its previous call, between chunks (never after the last one);
+// answering false stops the copy.
 using CopyProgress = std::function<bool(qint64 bytes)>;
 
-// Copies the regular file source (anything else is refused without being opened for long: a
-// FIFO must not hang the copy) to target, keeping its modification time and permission bits.
-CopyResult copyRegularFile(const QString& source, const QString& target,
-                           const CopyProgress& progress);
+// A regular file or a symbolic link being copied. The source is opened once, without following
+// a link and without waiting on a FIFO, and everything known about it comes from that one open
+// file, so its kind, size and times describe the same file that is read.
+class EntryCopy
+{
+public:
+    explicit EntryCopy(const QString& source);
+    ~EntryCopy(); // removes a target it made but did not finish
+    EntryCopy(const EntryCopy&) = delete;
+    EntryCopy& operator=(const EntryCopy&) = delete;
 
-// Recreates the symbolic link source, with the same link text, at target.
-CopyResult copySymlink(const QString& source, const QString& target);
+    bool isLink() const { return link; }
+    // Bytes of a regular file as opened; 0 for a link.
+    qint64 size() const { return sourceSize; }
+
+    enum class Start { Made, Exists, Failed };
+    // Makes target itself. Exists when anything has that name (a dangling link too); Failed
+    // with error() when the source cannot be copied or the target cannot be made.
+    Start startNew(const QString& target);
+    // Makes a hidden temporary beside target that finish() renames over it.
+    Start startReplace(const QString& target);
+    // The system's reason after Failed.
+    const QString& error() const { return failure; }
+
+    // Copies the bytes, the permission bits and the times and puts the copy in place; on a
+    // failure or a cancel removes what start made.
+    CopyResult finish(const CopyProgress& progress);
+
+private:
+    Start fail(int error);
+    Start make(const QByteArray& path);
+    void discard();
+
+    int in = -1;
+    bool link = false;
+    QByteArray linkText;
+    qint64 sourceSize = 0;
+    unsigned mode = 0;
+    timespec times[2] = {}; // access and modification
+    QString failure;
+
+    int out = -1;
+    QByteArray made;   // the name start made, removed unless finished
+    QByteArray target; // set when made is a temporary to rename over it
+};
+
+// Copies source into target, which must not exist yet.
+CopyResult copyToNewFile(const QString& source, const QString& target,
+                         const CopyProgress& progress);
 
 // Renames source to target when target does not exist and both lie on one file system.
 // False when that is not possible; the caller then copies.
