@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -77,6 +78,12 @@ void setOldTime(const QString& path)
     QVERIFY(f.setFileTime(oldTime, QFileDevice::FileModificationTime));
 }
 
+std::string linkText(const QString& path)
+{
+    std::error_code error;
+    return std::filesystem::read_symlink(QFile::encodeName(path).toStdString(), error).string();
+}
+
 ino_t inodeOf(const QString& path)
 {
     struct stat st {
@@ -117,6 +124,10 @@ private Q_SLOTS:
     void failureGoesOn();
     void cancelBetweenFiles();
     void cancelInsideLargeFile();
+    void replacedTargetStaysWhole_data();
+    void replacedTargetStaysWhole();
+    void unreadableSourceAsksNothing();
+    void linksAreCopiedAsLinks();
     void progressCountsFilesAndBytes();
 
     void deleteTree();
@@ -555,23 +566,97 @@ void TestFileOps::cancelInsideLargeFile()
     QCOMPARE(treeOf(rig.s()), QStringList({"large", "later"}));
 }
 
+void TestFileOps::replacedTargetStaysWhole_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("cancel") << "cancel"
+                            << "Cancelled";
+    QTest::newRow("full disk") << "full"
+                               << "No space left on device";
+}
+
+void TestFileOps::replacedTargetStaysWhole()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    if (kind == "full")
+        if (const QString why = mountUnavailable(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+    settings().conf_overwrite = false;
+    Rig rig;
+    TmpfsMount volume(1 << 20);
+    QString target = rig.t();
+    if (kind == "full") {
+        QVERIFY(volume.mounted);
+        target = volume.path();
+    } else {
+        rig.report.cancelInsideFile = true;
+    }
+    makeTree(rig.s(), {"large"}, {{"large", QByteArray(9 << 20, 'n')}});
+    makeTree(target, {"large"}, {{"large", "old"}});
+
+    QVERIFY(!rig.copy({"large"}, false, target));
+    QVERIFY2(rig.report.plain.endsWith(
+                 QStringLiteral("File: %1 ...FAIL\n      %2\n").arg(rig.s("large"), reason)),
+             qPrintable(rig.report.plain));
+    QCOMPARE(treeOf(target), QStringList{"large"});
+    QCOMPARE(contentOf(target + "/large"), QByteArray("old"));
+}
+
+void TestFileOps::unreadableSourceAsksNothing()
+{
+    // Gone since the panel listed it: nothing to offer in place of the target, so no question.
+    Rig rig;
+    makeTree(rig.t(), {"gone"}, {{"gone", "old"}});
+    rig.panel.selected = {"gone"};
+    QVERIFY(!rig.copy({"gone"}));
+    QVERIFY(rig.questions.asked.isEmpty());
+    QCOMPARE(
+        rig.report.plain.section(QLatin1Char('\n'), 2),
+        QStringLiteral("File: %1 ...FAIL\n      No such file or directory\n").arg(rig.s("gone")));
+    QCOMPARE(contentOf(rig.t("gone")), QByteArray("old"));
+    QCOMPARE(rig.panel.selected, QSet<QString>{"gone"});
+}
+
+void TestFileOps::linksAreCopiedAsLinks()
+{
+    // A link is copied as a link with the same text, never followed: not into a directory
+    // it names, not even when it leads nowhere.
+    settings().conf_overwrite = false;
+    Rig rig;
+    makeTree(rig.s(), {"d/book"});
+    QVERIFY(QFile::link("d", rig.s("to-dir")));
+    QVERIFY(QFile::link("nowhere", rig.s("dangling")));
+    QVERIFY(QFile::link("d/book", rig.s("to-file")));
+    makeTree(rig.t(), {"to-file"}, {{"to-file", "old"}});
+
+    QVERIFY(rig.copy({"to-dir", "dangling", "to-file"}));
+    QCOMPARE(treeOf(rig.t()), QStringList({"dangling", "to-dir", "to-file"}));
+    QCOMPARE(linkText(rig.t("to-dir")), "d");
+    QCOMPARE(linkText(rig.t("dangling")), "nowhere");
+    QCOMPARE(linkText(rig.t("to-file")), "d/book");
+}
+
 void TestFileOps::progressCountsFilesAndBytes()
 {
     Rig rig;
     makeTree(rig.s(), {"d/a", "d/e/b", "c"}, {{"d/a", "12345"}, {"c", QByteArray(9 << 20, 'c')}});
+    // A link is one entry to copy, but no bytes: it is never followed.
+    QVERIFY(QFile::link("../c", rig.s("d/e/link")));
     QVERIFY(rig.copy({"d", "c"}));
     const QList<ReportProgress>& steps = rig.report.steps;
-    QVERIFY(steps.size() >= 4);
+    QVERIFY(steps.size() >= 5);
     for (const ReportProgress& p : steps) {
-        QCOMPARE(p.filesTotal, qint64(3));
+        QCOMPARE(p.filesTotal, qint64(4));
         QCOMPARE(p.bytesTotal, qint64(9 << 20) + 6);
     }
     QCOMPARE(steps.first().filesDone, qint64(0));
-    QCOMPARE(steps.last().filesDone, qint64(3));
+    QCOMPARE(steps.last().filesDone, qint64(4));
     QCOMPARE(steps.last().bytesDone, qint64(9 << 20) + 6);
     // The large file reports within itself.
     const bool within = std::any_of(steps.begin(), steps.end(), [](const ReportProgress& p) {
-        return p.filesDone == 2 && p.bytesDone > 6;
+        return p.filesDone == 3 && p.bytesDone > 6;
     });
     QVERIFY(within);
 }

@@ -1,4 +1,5 @@
 #include "platform/CommandLine.h"
+#include "platform/FileCopy.h"
 #include "platform/Volumes.h"
 #include "support/TestMain.h"
 
@@ -22,6 +23,7 @@ private slots:
     void mainExitCodes_data();
     void mainExitCodes();
     void nativeFileNames();
+    void copyToNewFileOnly();
 
 private:
     QTemporaryDir tmp;
@@ -277,6 +279,26 @@ void TestPlatform::nativeFileNames()
                           QByteArray("caf\xe9.fb2").toHex() + "\nfile " +
                           QByteArray("a.fb2").toHex() + "\n"),
              out.constData());
+}
+
+void TestPlatform::copyToNewFileOnly()
+{
+    const QString target = tmp.filePath(QStringLiteral("status"));
+    // The kernel's files tell no size; the copy still takes all they have.
+    const CopyResult copied = copyToNewFile(QStringLiteral("/proc/self/status"), target, {});
+    QVERIFY2(copied.ok, qPrintable(copied.error));
+    QFile f(target);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    QVERIFY(text.startsWith("Name:"));
+    QVERIFY(text.contains("\nPid:"));
+    QCOMPARE(copied.bytes, qint64(text.size()));
+
+    // What is there stays.
+    const CopyResult again = copyToNewFile(QStringLiteral("/proc/self/status"), target, {});
+    QVERIFY(!again.ok);
+    QCOMPARE(again.error, QStringLiteral("File exists"));
+    QCOMPARE(QFileInfo(target).size(), text.size());
 }
 
 QUIREBAY_TEST_MAIN(TestPlatform)
