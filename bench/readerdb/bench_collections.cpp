@@ -1,7 +1,8 @@
 // The collection update of a large reader: `books` books already in media.xml, spread over
 // books / 20 folders that each carry an index.order, and books / 40 new books whose metadata is
 // read from their files (LRF, EPUB, FB2 and TXT in turn); the document is serialized at the end.
-// Target: 20,000 books under one second, and 40,000 under 2.2 times that.
+// As in the panel, the load before it keeps only the book cache, so the update reads the file
+// again. Target: 20,000 books under one second, and 40,000 under 2.2 times that.
 
 #include "common/Report.h"
 #include "readerdb/Media.h"
@@ -30,7 +31,6 @@ public:
 struct Volume {
     QString root;
     QString dbFile;
-    QByteArray database;
 };
 
 QTemporaryDir& workDir()
@@ -97,7 +97,6 @@ const Volume& volume(int books)
         files.insert(QStringLiteral("%1/Folder_%2/index.order").arg(booksDir).arg(it.key()),
                      it.value().join(QLatin1Char('\n')).toUtf8());
     v.dbFile = makeVolume(v.root, ReaderFixtures::Volume::Internal, db, files);
-    v.database = mediaXml(db);
     return *made.insert(books, v);
 }
 
@@ -114,24 +113,28 @@ void BM_UpdateCollections(benchmark::State& state)
     const QString booksDir = v.root + QStringLiteral("/database/media/books");
     for (auto _ : state) {
         state.PauseTiming();
-        BookCache bookCache;
-        QList<BookInfo> dbBooks;
-        Media media(bookCache, dbBooks);
-        QString error;
-        if (!media.readMediaXmlData(v.database, v.root, booksDir, v.dbFile, error)) {
-            state.SkipWithError(qPrintable(error));
-            break;
+        {
+            BookCache bookCache;
+            QList<BookInfo> dbBooks;
+            Media media(bookCache, dbBooks);
+            media.keepDocument = false;
+            QString error;
+            if (!media.readMediaXml(v.root, booksDir, v.dbFile, error)) {
+                state.SkipWithError(qPrintable(error));
+                break;
+            }
+            state.ResumeTiming();
+            SilentReport report;
+            if (!media.updateCollections(report, settings)) {
+                state.SkipWithError("the update failed");
+                break;
+            }
+            benchmark::DoNotOptimize(media.serialized());
+            state.PauseTiming();
+            if (media.collections.size() != books / 20)
+                state.SkipWithError("collections missing");
         }
-        state.ResumeTiming();
-        SilentReport report;
-        if (!media.updateCollections(report, settings)) {
-            state.SkipWithError("the update failed");
-            break;
-        }
-        benchmark::DoNotOptimize(media.serialized());
-        state.PauseTiming();
-        if (media.collections.size() != books / 20)
-            state.SkipWithError("collections missing");
+        // Letting go of the cache and the document is not part of the update.
         state.ResumeTiming();
     }
     state.counters["books"] = books;

@@ -67,7 +67,7 @@ void setAttribute(pugi::xml_node node, const char* name, const QString& value)
 struct Kept {
     qsizetype entry;
     bool directory;
-    QString relativePath; // of a book
+    qint32 id; // of a book's element
 };
 
 } // namespace
@@ -146,7 +146,7 @@ void Media::scanDirectory(const QString& numberPrefix, const QString& parentName
                 continue;
         }
         if (entry.isDir()) {
-            kept.push_back({i, true, QString()});
+            kept.push_back({i, true, 0});
             ++keptDirectories;
             continue;
         }
@@ -154,25 +154,35 @@ void Media::scanDirectory(const QString& numberPrefix, const QString& parentName
         const QString fullPath = joinPath(directory, entry.fileName());
         const QString relativePath = devicePath(fullPath);
         const QString key = cacheKey(relativePath);
-        BookInfo info;
-        if (!readBookInfo(info, bookCache, key, bookKindOf(fullPath, settings.fb2_pattern)))
+        const BookKind kind = bookKindOf(fullPath, settings.fb2_pattern);
+        if (kind == KindNone)
             continue;
-        const auto record = bookCache.find(key);
-        if (record == bookCache.end())
-            continue;
+        // A known book is taken from the cache; reading an unknown one puts it there.
+        auto record = bookCache.find(key);
+        if (record == bookCache.end()) {
+            BookInfo read;
+            if (!readBookInfo(read, bookCache, key, kind))
+                continue;
+            record = bookCache.find(key);
+            if (record == bookCache.end())
+                continue;
+        }
         record->fromFile = true;
-        kept.push_back({i, false, relativePath});
         // The document decides what is new, not the record: a book that already has an element
         // never gets a second one, however its record came into the cache.
-        if (findTextId(relativePath).second)
+        if (const auto [id, found] = findTextId(relativePath); found) {
+            kept.push_back({i, false, id});
             continue;
+        }
+        const BookInfo& info = *record;
         writeUpdateLine(report, QStringLiteral("    new book       - %1\n").arg(fullPath));
         pugi::xml_node text = firstText
                                   ? firstText.parent().insert_child_before(bookName, firstText)
                                   : records.append_child(bookName);
         setAttribute(text, "author", info.author);
         setAttribute(text, "date", info.date);
-        text.append_attribute("id").set_value(allocateId());
+        const qint32 id = allocateId();
+        text.append_attribute("id").set_value(id);
         setAttribute(text, "mime", mimeOf(info.kind));
         setAttribute(text, "path", relativePath);
         text.append_attribute("size").set_value(info.size);
@@ -183,6 +193,7 @@ void Media::scanDirectory(const QString& numberPrefix, const QString& parentName
         noteTextAdded(text);
         // The record is now the database's: a later update on this document keeps it.
         record->fromDatabase = true;
+        kept.push_back({i, false, id});
     }
 
     // The collection of this folder, if it is one.
@@ -235,9 +246,7 @@ void Media::scanDirectory(const QString& numberPrefix, const QString& parentName
             scanDirectory(ownNumber, nameForChildren, counter, childFormat,
                           joinPath(directory, listing.at(k.entry).fileName()));
         } else if (named && !name.isEmpty()) {
-            const auto [id, found] = findTextId(k.relativePath);
-            if (found)
-                collections[name].append(id);
+            collections[name].append(k.id);
         }
     }
 }
