@@ -3,50 +3,76 @@
 #include <QHash>
 #include <QList>
 
-// A list of ids in insertion order with constant-time membership.
-// A cache.xml of tens of thousands of books holds as many ids, and every allocation asks
-// whether a value is taken; a plain list would make a large update quadratic.
+// A list of ids in insertion order with constant-time membership, append and removal.
+// A cache.xml of tens of thousands of books holds as many ids; every allocation asks whether a
+// value is taken and every removed book gives its id back, so a plain list would make a large
+// update quadratic. A removal only counts the occurrence as gone: removals always take an id's
+// earliest occurrences still there, so the list leaves out that many of its first ones.
 class IdList
 {
 public:
     void append(qint32 id)
     {
         ids.append(id);
-        ++counts[id];
+        ++live[id];
     }
 
     // Removes every occurrence; returns how many there were.
     qsizetype removeAll(qint32 id)
     {
-        if (counts.remove(id) == 0)
+        const auto it = live.find(id);
+        if (it == live.end())
             return 0;
-        return ids.removeAll(id);
+        const qsizetype count = it.value();
+        live.erase(it);
+        gone[id] += count;
+        goneTotal += count;
+        return count;
     }
 
     // Removes the first occurrence.
     void removeOne(qint32 id)
     {
-        const auto it = counts.find(id);
-        if (it == counts.end())
+        const auto it = live.find(id);
+        if (it == live.end())
             return;
         if (--it.value() == 0)
-            counts.erase(it);
-        ids.removeOne(id);
+            live.erase(it);
+        ++gone[id];
+        ++goneTotal;
     }
 
-    bool contains(qint32 id) const { return counts.contains(id); }
-    qsizetype size() const { return ids.size(); }
-    bool isEmpty() const { return ids.isEmpty(); }
+    bool contains(qint32 id) const { return live.contains(id); }
+    qsizetype size() const { return ids.size() - goneTotal; }
+    bool isEmpty() const { return size() == 0; }
 
     void clear()
     {
         ids.clear();
-        counts.clear();
+        live.clear();
+        gone.clear();
+        goneTotal = 0;
     }
 
-    const QList<qint32>& values() const { return ids; }
+    QList<qint32> values() const
+    {
+        QList<qint32> out;
+        out.reserve(size());
+        QHash<qint32, qsizetype> skipped;
+        for (qint32 id : ids) {
+            qsizetype& passed = skipped[id];
+            if (passed < gone.value(id))
+                ++passed;
+            else
+                out.append(id);
+        }
+        return out;
+    }
 
 private:
     QList<qint32> ids;
-    QHash<qint32, qsizetype> counts;
+    // How many occurrences of each id are there, and how many of its first ones are gone.
+    QHash<qint32, qsizetype> live;
+    QHash<qint32, qsizetype> gone;
+    qsizetype goneTotal = 0;
 };

@@ -253,6 +253,37 @@ private slots:
         QVERIFY(dbBooks.isEmpty());
     }
 
+    // The card's used ids: "+n" appends, "-n" removes the first occurrence, "*n" every one.
+    void idListKeepsOrderThroughRemovals_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QList<qint32>>("expected");
+        QTest::newRow("first occurrence goes") << "+3 +7 +3 -3" << QList<qint32>{7, 3};
+        QTest::newRow("every occurrence goes") << "+3 +7 +3 *3 +3" << QList<qint32>{7, 3};
+        QTest::newRow("removing the absent") << "+1 -2 *2 -1 -1" << QList<qint32>{};
+        QTest::newRow("removed, appended, removed") << "+5 +6 -5 +5 +5 -5 -6" << QList<qint32>{5};
+    }
+
+    void idListKeepsOrderThroughRemovals()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QList<qint32>, expected);
+        IdList list;
+        for (const QString& step : steps.split(u' ')) {
+            const qint32 id = step.mid(1).toInt();
+            if (step.startsWith(u'+'))
+                list.append(id);
+            else if (step.startsWith(u'-'))
+                list.removeOne(id);
+            else
+                list.removeAll(id);
+        }
+        QCOMPARE(list.values(), expected);
+        QCOMPARE(list.size(), expected.size());
+        for (qint32 id : {1, 2, 3, 5, 6, 7})
+            QCOMPARE(list.contains(id), expected.contains(id));
+    }
+
     void mediaWithoutBooksUsesRecords()
     {
         Database db;
