@@ -127,7 +127,10 @@ QString convertedName(const QString& name)
 FileOps::FileOps(PanelState& panel, Questions& questions, Report& report, const Settings& settings,
                  QWidget* dialogParent)
     : panel(panel), questions(questions), report(report), settings(settings),
-      dialogParent(dialogParent)
+      dialogParent(dialogParent), filePlain(tr("File: %1 ...")),
+      fileHtml(tr("File: <b><font color=#00c0c0>%1</font></b> ... ")),
+      deletePlain(tr("File: %1 ... ")),
+      deleteHtml(tr("<font color=#ff0000>File:</font> <b><font color=#00c0c0>%1</font></b> ... "))
 {
 }
 
@@ -251,8 +254,7 @@ bool FileOps::copyFile(const QString& source, const QString& targetDir, qsizetyp
     if (move) {
         const qint64 size = measureEntries(source, true).bytes;
         if (renameNoReplace(source, target)) {
-            fileLine(source, align, false);
-            report.write(ok + u'\n', okHtml + QStringLiteral("<br>"));
+            okLine(fileText(source, align, false));
             fileDone(size);
             report.pump();
             return true;
@@ -267,13 +269,18 @@ bool FileOps::copyFile(const QString& source, const QString& targetDir, qsizetyp
             return false;
         start = copy.startReplace(target);
     }
-    fileLine(source, align, false);
+    LogText line = fileText(source, align, false);
     if (start != EntryCopy::Start::Made) {
         fileDone(0);
-        failLine(copy.error());
+        failLine(copy.error(), line);
         return false;
     }
-    return finishCopy(copy, source, target);
+    // Written with its result unless the user is to watch a long copy.
+    if (copy.size() > copyChunkBytes) {
+        report.write(line.plain, line.html);
+        line = {};
+    }
+    return finishCopy(copy, source, target, line);
 }
 
 bool FileOps::mayReplace(const QString& source, const QString& target, qsizetype align)
@@ -315,10 +322,15 @@ bool FileOps::convertFile(const QString& source, const QString& target, qsizetyp
     return converted;
 }
 
-bool FileOps::finishCopy(EntryCopy& copy, const QString& source, const QString& target)
+bool FileOps::finishCopy(EntryCopy& copy, const QString& source, const QString& target,
+                         LogText line)
 {
     const qint64 bytesBefore = progress.bytesDone;
     const CopyResult copied = copy.finish([&](qint64 bytes) {
+        if (!line.plain.isEmpty() || !line.html.isEmpty()) {
+            report.write(line.plain, line.html);
+            line = {};
+        }
         progress.bytesDone += bytes;
         report.progress(progress);
         report.pump();
@@ -328,11 +340,9 @@ bool FileOps::finishCopy(EntryCopy& copy, const QString& source, const QString& 
     fileDone(copied.ok ? copy.size() : 0);
 
     if (!copied.ok) {
-        failLine(copied.cancelled ? tr("Cancelled") : copied.error);
+        failLine(copied.cancelled ? tr("Cancelled") : copied.error, line);
         return false;
     }
-    report.write(ok, okHtml);
-    bool result = true;
     if (move && QFileInfo::exists(source)) {
         QString error;
         if (QFileInfo(target).size() != QFileInfo(source).size()) {
@@ -343,15 +353,17 @@ bool FileOps::finishCopy(EntryCopy& copy, const QString& source, const QString& 
                 error = file.errorString();
         }
         if (!error.isEmpty()) {
-            report.write(QStringLiteral(",Not removed\n"),
-                         QStringLiteral(",<b><font color=#ff0000>Not removed</font></b><br>"));
+            report.write(line.plain + ok + QStringLiteral(",Not removed\n"),
+                         line.html + okHtml +
+                             QStringLiteral(",<b><font color=#ff0000>Not removed</font></b><br>"));
             errorLine(error);
-            result = false;
+            report.write(QStringLiteral("\n"), QStringLiteral("<br>"));
+            report.pump();
+            return false;
         }
     }
-    report.write(QStringLiteral("\n"), QStringLiteral("<br>"));
-    report.pump();
-    return result;
+    okLine(line);
+    return true;
 }
 
 bool FileOps::copyDir(const QString& source, const QString& targetParent)
@@ -407,10 +419,8 @@ void FileOps::reportMovedTree(const QString& source, const QString& now)
     splitListing(now, files, dirs);
     const qsizetype width = reportWidth(files);
     for (const QString& file : std::as_const(files)) {
-        fileLine(childPath(source, file), width - file.size(), false);
-        report.write(ok + u'\n', okHtml + QStringLiteral("<br>"));
         fileDone(measureEntries(childPath(now, file), true).bytes);
-        report.pump();
+        okLine(fileText(childPath(source, file), width - file.size(), false));
     }
     for (const QString& dir : std::as_const(dirs)) {
         dirHeader(childPath(source, dir), false);
@@ -521,16 +531,15 @@ bool FileOps::deleteEntries(const QStringList& entries)
 
 bool FileOps::deleteFile(const QString& path, qsizetype width)
 {
-    fileLine(path, width - QFileInfo(path).fileName().size(), true);
+    const LogText line = fileText(path, width - QFileInfo(path).fileName().size(), true);
     QFile file(path);
     const bool removed = file.remove();
     fileDone(0);
     if (!removed) {
-        failLine(file.errorString());
+        failLine(file.errorString(), line);
         return false;
     }
-    report.write(ok + u'\n', okHtml + QStringLiteral("<br>"));
-    report.pump();
+    okLine(line);
     return true;
 }
 
@@ -598,15 +607,26 @@ bool FileOps::cancelled() const
     return report.cancelRequested();
 }
 
-void FileOps::fileLine(const QString& path, qsizetype align, bool deleting)
+FileOps::LogText FileOps::fileText(const QString& path, qsizetype align, bool deleting) const
 {
     const qsizetype spaces = qMax<qsizetype>(0, align);
-    const QString plain = deleting ? tr("File: %1 ... ") : tr("File: %1 ...");
-    const QString html = deleting ? tr("<font color=#ff0000>File:</font> <b><font "
-                                       "color=#00c0c0>%1</font></b> ... ")
-                                  : tr("File: <b><font color=#00c0c0>%1</font></b> ... ");
-    report.write(plain.arg(path) + QString(spaces, u' '),
-                 html.arg(esc(path)) + nbsp.repeated(spaces));
+    LogText text;
+    text.plain = (deleting ? deletePlain : filePlain).arg(path);
+    text.plain.resize(text.plain.size() + spaces, u' ');
+    text.html = (deleting ? deleteHtml : fileHtml).arg(esc(path)) + nbsp.repeated(spaces);
+    return text;
+}
+
+void FileOps::fileLine(const QString& path, qsizetype align, bool deleting)
+{
+    const LogText text = fileText(path, align, deleting);
+    report.write(text.plain, text.html);
+}
+
+void FileOps::okLine(const LogText& line)
+{
+    report.write(line.plain + ok + u'\n', line.html + okHtml + QStringLiteral("<br>"));
+    report.pump();
 }
 
 void FileOps::skipLine(const QString& path, qsizetype align)
@@ -644,9 +664,9 @@ void FileOps::dirFooter(const QString& path, bool result, bool deleting)
     report.pump();
 }
 
-void FileOps::failLine(const QString& error)
+void FileOps::failLine(const QString& error, const LogText& line)
 {
-    report.write(QStringLiteral("FAIL\n"), failHtml);
+    report.write(line.plain + QStringLiteral("FAIL\n"), line.html + failHtml);
     errorLine(error);
     report.pump();
 }

@@ -53,7 +53,13 @@ private:
     // Whether the existing target may go; the refusal or the skip is reported.
     bool mayReplace(const QString& source, const QString& target, qsizetype align);
     bool convertFile(const QString& source, const QString& target, qsizetype align);
-    bool finishCopy(EntryCopy& copy, const QString& source, const QString& target);
+    // One line of the log in both forms.
+    struct LogText {
+        QString plain;
+        QString html;
+    };
+    // line: the file's part of the log line when not yet written.
+    bool finishCopy(EntryCopy& copy, const QString& source, const QString& target, LogText line);
     bool copyDir(const QString& source, const QString& targetParent);
     void reportMovedTree(const QString& source, const QString& now);
     bool deleteFile(const QString& path, qsizetype width);
@@ -67,11 +73,14 @@ private:
     void fileDone(qint64 bytes);
     bool cancelled() const;
 
+    LogText fileText(const QString& path, qsizetype align, bool deleting) const;
     void fileLine(const QString& path, qsizetype align, bool deleting);
+    void okLine(const LogText& line);
     void skipLine(const QString& path, qsizetype align);
     void dirHeader(const QString& path, bool deleting);
     void dirFooter(const QString& path, bool ok, bool deleting);
-    void failLine(const QString& error);
+    // line: the start of the line, when not yet written.
+    void failLine(const QString& error, const LogText& line = {});
     void errorLine(const QString& error);
 
     PanelState& panel;
@@ -82,4 +91,9 @@ private:
     bool move = false;
     bool convert = false;
     ReportProgress progress;
+    // The start of a file's line, translated once per operation.
+    const QString filePlain;
+    const QString fileHtml;
+    const QString deletePlain;
+    const QString deleteHtml;
 };

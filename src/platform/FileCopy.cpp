@@ -14,7 +14,7 @@
 namespace
 {
 // Small enough that Cancel and the progress bar answer within a moment even on a slow card.
-constexpr size_t chunkSize = size_t(4) << 20;
+constexpr size_t chunkSize = size_t(copyChunkBytes);
 
 QByteArray nativePath(const QString& path)
 {

@@ -18,6 +18,9 @@ struct CopyResult {
     qint64 bytes = 0;
 };
 
+// A file up to this size is copied in one step, with no progress and no way to stop in between.
+constexpr qint64 copyChunkBytes = qint64(4) << 20;
+
 // Told the bytes copied since its previous call, between chunks (never after the last one);
 // answering false stops the copy.
 using CopyProgress = std::function<bool(qint64 bytes)>;
