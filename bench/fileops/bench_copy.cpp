@@ -93,7 +93,9 @@ void BM_CopyTree(benchmark::State& st)
 }
 BENCHMARK(BM_CopyTree)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// The same tree with cp -r, in the same run, for comparison.
+// The same tree with cp -r, in the same run, for comparison. On a shared machine compare medians
+// of --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true: the two then take
+// turns, so a change in the machine's speed meets both alike.
 void BM_CpR(benchmark::State& st)
 {
     Library& lib = library();

@@ -23,12 +23,14 @@ class ProgressReport : public CaptureReport
 {
 public:
     QList<ReportProgress> steps;
+    QStringList lastLines; // the unfinished line of the log at each step
     bool cancelInsideFile = false;
     bool cancelled = false;
 
     void progress(const ReportProgress& p) override
     {
         steps.append(p);
+        lastLines.append(plain.mid(plain.lastIndexOf(QLatin1Char('\n')) + 1));
         if (cancelInsideFile && p.bytesDone > 0)
             cancelled = true;
     }
@@ -654,11 +656,13 @@ void TestFileOps::progressCountsFilesAndBytes()
     QCOMPARE(steps.first().filesDone, qint64(0));
     QCOMPARE(steps.last().filesDone, qint64(4));
     QCOMPARE(steps.last().bytesDone, qint64(9 << 20) + 6);
-    // The large file reports within itself.
-    const bool within = std::any_of(steps.begin(), steps.end(), [](const ReportProgress& p) {
+    // The large file reports within itself, with its name already in the log.
+    const auto within = std::find_if(steps.begin(), steps.end(), [](const ReportProgress& p) {
         return p.filesDone == 3 && p.bytesDone > 6;
     });
-    QVERIFY(within);
+    QVERIFY(within != steps.end());
+    QCOMPARE(rig.report.lastLines.at(within - steps.begin()),
+             QStringLiteral("File: %1 ...").arg(rig.s("c")));
 }
 
 void TestFileOps::deleteTree()
