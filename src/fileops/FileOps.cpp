@@ -343,7 +343,7 @@ bool FileOps::finishCopy(EntryCopy& copy, const QString& source, const QString& 
         failLine(copied.cancelled ? tr("Cancelled") : copied.error, line);
         return false;
     }
-    if (move && QFileInfo::exists(source)) {
+    if (move && entryExists(source)) {
         QString error;
         if (QFileInfo(target).size() != QFileInfo(source).size()) {
             error = tr("The copy differs in size from the source");

@@ -458,13 +458,14 @@ void TestFileOps::moveAcrossFileSystems()
     QVERIFY(volume.mounted);
     Rig rig;
     makeTree(rig.s(), {"d/x", "d/sub/y", "d/sub/deeper/", "f"}, {{"d/sub/y", "why"}});
+    QVERIFY(QFile::link("nowhere", rig.s("d/dangling")));
     setOldTime(rig.s("d/sub/y"));
     setOldTime(rig.s("f"));
 
     QVERIFY(rig.copy({"d", "f"}, true, volume.path()));
     QCOMPARE(treeOf(rig.s()), QStringList());
     QCOMPARE(treeOf(volume.path()),
-             QStringList({"d/", "d/sub/", "d/sub/deeper/", "d/sub/y", "d/x", "f"}));
+             QStringList({"d/", "d/dangling", "d/sub/", "d/sub/deeper/", "d/sub/y", "d/x", "f"}));
     QCOMPARE(contentOf(volume.path() + "/d/sub/y"), QByteArray("why"));
     QCOMPARE(QFileInfo(volume.path() + "/f").lastModified().toUTC(), oldTime);
     QCOMPARE(QFileInfo(volume.path() + "/d/sub/y").lastModified().toUTC(), oldTime);
