@@ -79,33 +79,38 @@ ListingBlocks arrangeListing(const Listing& entries, const QStringList& orderLin
     std::vector<bool> taken(static_cast<size_t>(count), false);
 
     if (!orderLines.isEmpty()) {
-        // Name -> first entry of that name; nextSame chains later entries of the same name, so a
-        // line finds the first entry not yet taken without scanning the listing.
-        QHash<QString, qsizetype> first;
-        first.reserve(count);
-        std::vector<qsizetype> nextSame(static_cast<size_t>(count), -1);
-        for (qsizetype i = count - 1; i >= 0; --i) {
-            auto it = first.find(entries.at(i).name);
-            if (it != first.end()) {
-                nextSame[static_cast<size_t>(i)] = it.value();
-                it.value() = i;
-            } else {
-                first.insert(entries.at(i).name, i);
-            }
-        }
-        for (const QString& line : orderLines) {
+        // The k-th line of a name takes the k-th entry of that name. The lines are hashed, not
+        // the entries: an order file names at most what is there, often much less, and a
+        // lookup costs less than an insertion.
+        const qsizetype lineCount = orderLines.size();
+        QHash<QStringView, qsizetype> nextFree; // name -> its first line not yet given an entry
+        nextFree.reserve(lineCount);
+        std::vector<qsizetype> nextSame(static_cast<size_t>(lineCount), -1);
+        for (qsizetype l = lineCount - 1; l >= 0; --l) {
+            const QString& line = orderLines.at(l);
             if (isIgnoredOrderLine(line))
                 continue;
-            auto it = first.constFind(line);
-            if (it == first.constEnd())
-                continue;
-            for (qsizetype i = it.value(); i >= 0; i = nextSame[static_cast<size_t>(i)]) {
-                if (!taken[static_cast<size_t>(i)]) {
-                    taken[static_cast<size_t>(i)] = true;
-                    blocks.ordered.append(i);
-                    break;
-                }
+            auto it = nextFree.find(QStringView(line));
+            if (it == nextFree.end()) {
+                nextFree.insert(QStringView(line), l);
+            } else {
+                nextSame[static_cast<size_t>(l)] = it.value();
+                it.value() = l;
             }
+        }
+        std::vector<qsizetype> entryOfLine(static_cast<size_t>(lineCount), -1);
+        for (qsizetype i = 0; i < count; ++i) {
+            auto it = nextFree.find(QStringView(entries.at(i).name));
+            if (it == nextFree.end() || it.value() < 0)
+                continue;
+            const qsizetype l = it.value();
+            entryOfLine[static_cast<size_t>(l)] = i;
+            taken[static_cast<size_t>(i)] = true;
+            it.value() = nextSame[static_cast<size_t>(l)];
+        }
+        for (qsizetype i : entryOfLine) {
+            if (i >= 0)
+                blocks.ordered.append(i);
         }
     }
 

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QFileIconProvider>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,8 +70,8 @@ const WildcardSet& hidePatterns()
 }
 } // namespace
 
-FPanelItem::FPanelItem(const QString& name, bool isDir)
-    : QListWidgetItem(nullptr, Type), isDir(isDir), name(name)
+FPanelItem::FPanelItem(QString name, bool isDir)
+    : QListWidgetItem(nullptr, Type), isDir(isDir), name(std::move(name))
 {
 }
 
@@ -99,8 +100,19 @@ QVariant FPanelItem::data(int role) const
     return QListWidgetItem::data(role);
 }
 
+void FPanelItem::refill(QString&& newName, bool dir)
+{
+    static const Qt::ItemFlags freshFlags = QListWidgetItem().flags();
+    name = std::move(newName);
+    isDir = dir;
+    cursorPaint = 0;
+    if (flags() != freshFlags)
+        setFlags(freshFlags);
+}
+
 void FPanelItem::setData(int role, const QVariant& value)
 {
+    stored = true;
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         name = value.toString();
     // Stored there too, so that the list hears of the change.
@@ -219,32 +231,33 @@ void FPanel::fillLocationCombo()
 void FPanel::refresh()
 {
     listError.clear();
-    const Listing entries = readListing(panelDir->absolutePath(), &listError);
+    Listing entries = readListing(panelDir->absolutePath(), &listError);
     if (!listError.isEmpty())
         qCDebug(lcPanel).noquote() << "listing" << currentPath << "failed:" << listError;
-    clear();
-    ++fullPaints;
-
     const bool atRoot = panelDir->isRoot();
     const ListingBlocks blocks =
         arrangeListing(entries, readOrderLines(currentPath, volume()), hidePatterns(), atRoot);
 
+    // A press in progress belongs to a row of the old listing, and only a reset of the list
+    // forgets it. Otherwise the items of the old listing are refilled in place: making and
+    // deleting one per entry, and telling the view of each, was most of a refresh in a large
+    // directory.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton)
+        clear();
+    else
+        selectionModel()->clear();
+    editingItem = nullptr;
+    ++fullPaints;
+
     QSet<QString> listed;
     if (!selected.isEmpty())
         listed.reserve(blocks.directories.size() + blocks.ordered.size() + blocks.files.size());
-    auto add = [&](qsizetype index) {
-        const ListingEntry& e = entries.at(index);
-        auto* item = new FPanelItem(e.name, e.isDir);
-        if (!selected.isEmpty())
-            listed.insert(e.name);
-        addItem(item);
-    };
-    for (qsizetype i : blocks.directories)
-        add(i);
-    for (qsizetype i : blocks.ordered)
-        add(i);
-    for (qsizetype i : blocks.files)
-        add(i);
+    fillRows(entries, blocks, selected.isEmpty() ? nullptr : &listed);
+    // The view forgets its rows, editors and cursor, as after a reset of the list, and told the
+    // mouse has left, reports the row it is on at its next move.
+    reset();
+    QEvent left(QEvent::Leave);
+    QCoreApplication::sendEvent(viewport(), &left);
 
     if (count() > 0)
         setCurrentRow(0);
@@ -275,6 +288,35 @@ void FPanel::refresh()
     // The cursor in the panel's own colours, not in those of a cursor move.
     paintRow(currentRow());
     updateFreeSpace();
+}
+
+void FPanel::fillRows(Listing& entries, const ListingBlocks& blocks, QSet<QString>* listed)
+{
+    const QSignalBlocker quiet(model());
+    const int rows = int(blocks.directories.size() + blocks.ordered.size() + blocks.files.size());
+    while (count() > rows)
+        delete takeItem(count() - 1);
+    int row = 0;
+    auto put = [&](qsizetype index) {
+        ListingEntry& e = entries[index];
+        if (listed)
+            listed->insert(e.name);
+        FPanelItem* old = row < count() ? asEntry(item(row)) : nullptr;
+        if (old && !old->stored) {
+            old->refill(std::move(e.name), e.isDir);
+        } else {
+            if (row < count())
+                delete takeItem(row);
+            insertItem(row, new FPanelItem(std::move(e.name), e.isDir));
+        }
+        ++row;
+    };
+    for (qsizetype i : blocks.directories)
+        put(i);
+    for (qsizetype i : blocks.ordered)
+        put(i);
+    for (qsizetype i : blocks.files)
+        put(i);
 }
 
 bool FPanel::cd(const QString& dir, bool force)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bookinfo/BookInfo.h"
+#include "fileops/PanelListing.h"
 #include "fileops/PanelState.h"
 
 #include <QDir>
@@ -29,7 +30,7 @@ class FPanelItem : public QListWidgetItem
 public:
     static constexpr int Type = QListWidgetItem::UserType + 1;
 
-    FPanelItem(const QString& name, bool isDir);
+    FPanelItem(QString name, bool isDir);
     bool isDir;
     // The entry in the directory its panel shows.
     QFileInfo fileInfo() const;
@@ -38,7 +39,11 @@ public:
 
 private:
     friend class FPanel;
+    // Makes the item list another entry, as if new.
+    void refill(QString&& newName, bool dir);
     QString name;
+    // Set once anything is stored in the item itself; such an item is not refilled.
+    bool stored = false;
     // The full paint of the panel after which a cursor move last drew this item in the active
     // colours; 0 when the panel's own colours apply.
     quint32 cursorPaint = 0;
@@ -182,6 +187,9 @@ private:
     void renumber(bool enumerate);
     void moveCurrent(int step);
     void sortHere(bool byDatabase);
+    // Puts the arranged entries into the rows, reusing the items there, unseen by the view; the
+    // names move out of entries. Each name listed goes into *listed when given.
+    void fillRows(Listing& entries, const ListingBlocks& blocks, QSet<QString>* listed);
 
     // Counts full paints; see FPanelItem::cursorPaint.
     quint32 fullPaints = 1;

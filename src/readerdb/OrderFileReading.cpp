@@ -20,32 +20,49 @@ QString fileIn(const QString& dir, const char* name)
     return dir + QLatin1Char('/') + QLatin1String(name);
 }
 
-std::optional<QString> readText(const QString& path, const QString& volume)
+std::optional<QByteArray> readBytes(const QString& path, const QString& volume)
 {
     QFile f;
     if (!openRegularFile(f, path, volume))
         return std::nullopt;
     // Asking for the cap would allocate all of it for every folder of a large scan.
-    const QByteArray bytes = f.read(std::min(f.size(), maxOrderFileBytes));
+    QByteArray bytes = f.read(std::min(f.size(), maxOrderFileBytes));
     if (bytes.isEmpty())
+        return std::nullopt;
+    return bytes;
+}
+
+std::optional<QString> readText(const QString& path, const QString& volume)
+{
+    const std::optional<QByteArray> bytes = readBytes(path, volume);
+    if (!bytes)
         return std::nullopt;
     // The decoder drops a leading byte-order mark.
     QStringDecoder decode(QStringDecoder::Utf8);
-    return QString(decode(bytes));
+    return QString(decode(*bytes));
 }
 } // namespace
 
 QStringList readOrderLines(const QString& dir, const QString& volume)
 {
-    const std::optional<QString> text = readText(fileIn(dir, orderFileName), volume);
-    if (!text)
+    const std::optional<QByteArray> bytes = readBytes(fileIn(dir, orderFileName), volume);
+    if (!bytes)
         return {};
-    QStringList lines = text->split(QLatin1Char('\n'));
+    // Decoded line by line: no character of UTF-8 holds the byte of a line feed, and a panel
+    // refresh then makes no copy of a large order file's whole text.
+    QByteArrayView rest(*bytes);
+    // A byte-order mark is dropped at the start of the file only.
+    if (rest.startsWith("\xEF\xBB\xBF"))
+        rest = rest.sliced(3);
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom |
+                                                    QStringDecoder::Flag::Stateless);
+    QStringList lines;
     // A final line feed ends the last line rather than starting an empty one.
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    for (QString& line : lines)
-        line = line.trimmed();
+    while (!rest.isEmpty()) {
+        const qsizetype end = rest.indexOf('\n');
+        lines.append(QString(decode(end < 0 ? rest : rest.first(end))).trimmed());
+        rest = end < 0 ? QByteArrayView() : rest.sliced(end + 1);
+    }
     return lines;
 }
 

@@ -25,6 +25,8 @@ class TestOrdering : public QObject
     }
 
 private Q_SLOTS:
+    void orderLinesRead_data();
+    void orderLinesRead();
     void saveOrderWritesBothFiles();
     void saveOrderReportsEachFailure();
     void saveOrderStaysOnVolume();
@@ -36,6 +38,39 @@ private Q_SLOTS:
     void renameNeverReplaces();
     void renameInPlaceKeepsSelection();
 };
+
+void TestOrdering::orderLinesRead_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("final line feed ends the last line")
+        << QByteArray("a\nb\n") << QStringList{"a", "b"};
+    QTest::newRow("no final line feed") << QByteArray("a\nb") << QStringList{"a", "b"};
+    QTest::newRow("blank lines kept, the last one too")
+        << QByteArray("a\n\n  \nb\n\n") << QStringList{"a", "", "", "b", ""};
+    QTest::newRow("CR LF and spaces trimmed")
+        << QByteArray(" a b \r\n\tc\r\n") << QStringList{"a b", "c"};
+    QTest::newRow("byte-order mark dropped at the start only")
+        << QByteArray("\xEF\xBB\xBF"
+                      "a\n\xEF\xBB\xBF"
+                      "b\n")
+        << QStringList{"a", QString(QChar(0xFEFF)) + "b"};
+    QTest::newRow("byte-order mark alone") << QByteArray("\xEF\xBB\xBF") << QStringList{};
+    QTest::newRow("UTF-8 names") << QString("книга.fb2\n\u00a0é\u00a0\n").toUtf8()
+                                 << QStringList{"книга.fb2", "é"};
+    QTest::newRow("empty file") << QByteArray() << QStringList{};
+}
+
+void TestOrdering::orderLinesRead()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, lines);
+    QTemporaryDir tmp;
+    QFile f(tmp.path() + "/index.order");
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    f.close();
+    QCOMPARE(readOrderLines(tmp.path()), lines);
+}
 
 void TestOrdering::saveOrderWritesBothFiles()
 {

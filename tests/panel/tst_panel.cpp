@@ -78,6 +78,8 @@ private Q_SLOTS:
     void orderFilesOnlyRegular();
     void fileSystemRootHasNoParent();
     void cdSameDirectoryKeepsListing();
+    void rowsAfterMovingAsInNewPanel();
+    void mouseRowReportedAgainAfterRefresh();
     void cdWithUnsavedChanges_data();
     void cdWithUnsavedChanges();
     void rootLimit();
@@ -362,6 +364,71 @@ void TestPanel::cdSameDirectoryKeepsListing()
     QCOMPARE(p.item(2), before);
     QCOMPARE(p.currentRow(), 2);
     QVERIFY(!itemTexts(&p).contains("new"));
+}
+
+void TestPanel::rowsAfterMovingAsInNewPanel()
+{
+    // The rows of one listing are refilled with the next: whatever the old rows carried, the
+    // panel then shows what a new panel shows there.
+    QTemporaryDir tmp;
+    makeTree(tmp.path(),
+             {"big/d1/", "big/d2/", "big/a", "big/b", "big/c", "big/e", "small/f", "small/g"});
+    makeTree(tmp.path(), {"big/index.order"}, {{"big/index.order", "e\nd2\n"}});
+    const QString big = tmp.path() + "/big";
+    const QString small = tmp.path() + "/small";
+
+    auto rows = [](FPanel& panel) {
+        QStringList out;
+        for (int r = 0; r < panel.count(); ++r) {
+            const FPanelItem* item = asEntry(panel.item(r));
+            if (!item)
+                return QStringList{"not an entry"};
+            out << QStringLiteral("%1 dir=%2 isDir=%3 flags=%4 fg=%5 bg=%6")
+                       .arg(item->text())
+                       .arg(item->isDir)
+                       .arg(item->fileInfo().isDir())
+                       .arg(int(item->flags()))
+                       .arg(item->foreground().color().name(), item->background().color().name());
+        }
+        return out;
+    };
+    auto fresh = [&](const QString& dir) {
+        FPanel panel;
+        return panel.cd(dir) ? rows(panel) : QStringList{"cannot cd"};
+    };
+
+    PanelRig rig;
+    FPanel& p = *rig.left.panel;
+    for (const QString& dir : {big, small, big, small, big}) {
+        QVERIFY(p.cd(dir));
+        QCOMPARE(rows(p), fresh(dir));
+        // What a session leaves on rows: a text and flags of an edit, the cursor's colours.
+        p.item(1)->setFlags(p.item(1)->flags() | Qt::ItemIsEditable);
+        p.item(p.count() - 1)->setText(QStringLiteral("typed"));
+        QTest::keyClick(&p, Qt::Key_Down);
+    }
+}
+
+void TestPanel::mouseRowReportedAgainAfterRefresh()
+{
+    // The row under the mouse lists another entry after a refresh; the tooltip follows it at
+    // the next move, as over a new row.
+    QTemporaryDir tmp;
+    makeTree(tmp.path(), {"one/a", "one/b", "two/c", "two/d"});
+    PanelRig rig;
+    rig.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig));
+    FPanel& p = *rig.left.panel;
+    QVERIFY(p.cd(tmp.path() + "/one"));
+    QSignalSpy entered(&p, &QAbstractItemView::entered);
+    const QRect row = p.visualItemRect(p.item(1));
+    QTest::mouseMove(p.viewport(), row.center());
+    QTRY_COMPARE(entered.count(), 1);
+
+    QVERIFY(p.cd(tmp.path() + "/two"));
+    QTest::mouseMove(p.viewport(), row.center() + QPoint(1, 0));
+    QTRY_COMPARE(entered.count(), 2);
+    QCOMPARE(p.itemFromIndex(entered.last().at(0).toModelIndex())->text(), QString("c"));
 }
 
 void TestPanel::cdWithUnsavedChanges_data()
