@@ -23,15 +23,6 @@
 namespace
 {
 
-class NullReport : public Report
-{
-public:
-    void write(const QString&, const QString&) override {}
-    void pump() override {}
-    bool cancelRequested() const override { return false; }
-    void finish(bool) override {}
-};
-
 // A photograph-like cover: noise over a gradient does not compress much, like a real one.
 QByteArray coverJpeg()
 {
@@ -102,7 +93,7 @@ Place& place()
 void BM_Fb2ToEpub(benchmark::State& state)
 {
     Place& p = place();
-    NullReport report;
+    SilentReport report;
     for (auto _ : state) {
         if (!fb2ToEpub(p.source, p.target, report, p.settings))
             state.SkipWithError("conversion failed");

@@ -19,15 +19,6 @@
 namespace
 {
 
-class SilentReport : public Report
-{
-public:
-    void write(const QString&, const QString&) override {}
-    void pump() override {}
-    bool cancelRequested() const override { return false; }
-    void finish(bool) override {}
-};
-
 struct Volume {
     QString root;
     QString dbFile;

@@ -18,15 +18,6 @@
 namespace
 {
 
-class NullReport : public Report
-{
-public:
-    void write(const QString&, const QString&) override {}
-    void pump() override {}
-    bool cancelRequested() const override { return false; }
-    void finish(bool) override {}
-};
-
 struct Place {
     QTemporaryDir dir;
     QString source = dir.filePath(QStringLiteral("book.fb2"));
@@ -64,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         source.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
         __builtin_trap();
     source.close();
-    NullReport report;
+    SilentReport report;
     const bool ok = fb2ToEpub(place->source, place->target, report, place->settings);
     if (ok != QFile::exists(place->target))
         __builtin_trap();

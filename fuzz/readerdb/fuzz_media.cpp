@@ -13,15 +13,6 @@
 namespace
 {
 
-class SilentReport : public Report
-{
-public:
-    void write(const QString&, const QString&) override {}
-    void pump() override {}
-    bool cancelRequested() const override { return false; }
-    void finish(bool) override {}
-};
-
 void exercise(Media& media, BookCache& cache)
 {
     if (!media.loaded)

@@ -46,6 +46,16 @@ public:
     }
 };
 
+// A report that keeps nothing and is never cancelled, for runs whose lines nobody reads.
+class SilentReport : public Report
+{
+public:
+    void write(const QString&, const QString&) override {}
+    void pump() override {}
+    bool cancelRequested() const override { return false; }
+    void finish(bool) override {}
+};
+
 using ReportFactory = std::function<Report*(QWidget* parent)>;
 
 // Opens a report shown to the user; it owns itself and ends with finish().
