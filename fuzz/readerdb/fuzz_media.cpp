@@ -6,6 +6,7 @@
 #include "settings/Settings.h"
 
 #include <QByteArray>
+#include <QLoggingCategory>
 
 #include <cstddef>
 #include <cstdint>
@@ -44,6 +45,13 @@ void exercise(Media& media, BookCache& cache)
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // Refused databases are expected by the million; printing why would be all the fuzzer does.
+    QLoggingCategory::setFilterRules(QStringLiteral("quirebay.*=false"));
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
