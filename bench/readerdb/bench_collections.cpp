@@ -14,6 +14,8 @@
 #include <QHash>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <benchmark/benchmark.h>
 
 namespace
@@ -91,6 +93,11 @@ const Volume& volume(int books)
     return *made.insert(books, v);
 }
 
+double milliseconds(const timeval& t)
+{
+    return double(t.tv_sec) * 1000.0 + double(t.tv_usec) / 1000.0;
+}
+
 void BM_UpdateCollections(benchmark::State& state)
 {
     const int books = static_cast<int>(state.range(0));
@@ -102,6 +109,9 @@ void BM_UpdateCollections(benchmark::State& state)
     settings.translit_author = true;
     settings.translit_title = true;
     const QString booksDir = v.root + QStringLiteral("/database/media/books");
+    // The scan is mostly the kernel's work on the file system, the rest is ours.
+    double userMs = 0;
+    double systemMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         {
@@ -115,13 +125,19 @@ void BM_UpdateCollections(benchmark::State& state)
                 break;
             }
             state.ResumeTiming();
+            rusage before{};
+            getrusage(RUSAGE_SELF, &before);
             SilentReport report;
             if (!media.updateCollections(report, settings)) {
                 state.SkipWithError("the update failed");
                 break;
             }
             benchmark::DoNotOptimize(media.serialized());
+            rusage after{};
+            getrusage(RUSAGE_SELF, &after);
             state.PauseTiming();
+            userMs += milliseconds(after.ru_utime) - milliseconds(before.ru_utime);
+            systemMs += milliseconds(after.ru_stime) - milliseconds(before.ru_stime);
             if (media.collections.size() != books / 20)
                 state.SkipWithError("collections missing");
         }
@@ -129,6 +145,8 @@ void BM_UpdateCollections(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["books"] = books;
+    state.counters["user_ms"] = userMs / double(state.iterations());
+    state.counters["system_ms"] = systemMs / double(state.iterations());
 }
 
 } // namespace
