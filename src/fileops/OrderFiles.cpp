@@ -56,5 +56,5 @@ void warnFileOpen(Questions& questions, QWidget* parent, const QString& path, co
                       QCoreApplication::translate("FPanel",
                                                   "Can't open file: <b>%1</b><br><center><b><font "
                                                   "color=#ff0000>%2</font></b></center>")
-                          .arg(path, error));
+                          .arg(path.toHtmlEscaped(), error.toHtmlEscaped()));
 }

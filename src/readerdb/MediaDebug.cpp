@@ -94,7 +94,7 @@ public:
         questions.critical(nullptr, Media::tr("Can't open file"),
                            Media::tr("Can't open <b><font color=#0000ff>%1</font><b>:<br> "
                                      "<b><font color=#ff0000>%2</font><b>")
-                               .arg(path, file.errorString()));
+                               .arg(path.toHtmlEscaped(), file.errorString().toHtmlEscaped()));
         return false;
     }
 
@@ -107,7 +107,8 @@ public:
                            Media::tr("Can't copy <b><font color=#0000ff>%1</font><b><br> to "
                                      "<b><font color=#0000ff>%2</font><b>:<br><b><font "
                                      "color=#ff0000>%3</font><b>")
-                               .arg(source, target, file.errorString()));
+                               .arg(source.toHtmlEscaped(), target.toHtmlEscaped(),
+                                    file.errorString().toHtmlEscaped()));
         return false;
     }
 

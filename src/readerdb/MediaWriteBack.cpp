@@ -76,7 +76,7 @@ bool Media::writeBack(QString& title, QString& error)
         title = tr("Can't open file");
         error = tr("Can't open <b><font color=#0000ff>%1</font><b>:<br> <b><font "
                    "color=#ff0000>%2</font><b>")
-                    .arg(dbPath, tr("No database is loaded."));
+                    .arg(dbPath.toHtmlEscaped(), tr("No database is loaded."));
         return false;
     }
 
@@ -84,14 +84,14 @@ bool Media::writeBack(QString& title, QString& error)
     const bool useEdited = edited && editedGeneration == generation;
     QByteArray content;
     if (useEdited) {
-        QString why;
+        QString why; // a load's message, HTML already
         if (!acceptsPreview(editedText, why)) {
             title = tr("Can't save preview");
             error = tr("The edited preview is not written to <b><font "
                        "color=#0000ff>%1</font></b>:<br><b><font color=#ff0000>%2</font></b>"
                        "<br>Revert or correct it in a new preview, or write the document "
                        "without it.")
-                        .arg(dbPath, why);
+                        .arg(dbPath.toHtmlEscaped(), why);
             return false;
         }
         content = encodeXmlText(editedText);
@@ -108,7 +108,7 @@ bool Media::writeBack(QString& title, QString& error)
             title = tr("Can't remove file");
             error = tr("Can't remove<b><font color=#0000ff>%1</font><b>: <b><font "
                        "color=#ff0000>%2</font><b>")
-                        .arg(backupPath, old.errorString());
+                        .arg(backupPath.toHtmlEscaped(), old.errorString().toHtmlEscaped());
             return false;
         }
     }
@@ -118,7 +118,7 @@ bool Media::writeBack(QString& title, QString& error)
         title = tr("Can't backup file");
         error = tr("Can't copy <b><font color=#0000ff>%1</font><b> to <b><font "
                    "color=#0000ff>%2</font><b>: <b><font color=#ff0000>%3</font><b>")
-                    .arg(dbPath, backupPath, why);
+                    .arg(dbPath.toHtmlEscaped(), backupPath.toHtmlEscaped(), why.toHtmlEscaped());
         return false;
     };
     QByteArray previous;
@@ -141,12 +141,12 @@ bool Media::writeBack(QString& title, QString& error)
             title = tr("Can't open file");
             error = tr("Can't open <b><font color=#0000ff>%1</font><b>:<br> <b><font "
                        "color=#ff0000>%2</font><b>")
-                        .arg(dbPath, why);
+                        .arg(dbPath.toHtmlEscaped(), why.toHtmlEscaped());
         } else {
             title = tr("Can't flush file");
             error = tr("Can't flush data to<b><font color=#0000ff>%1</font><b>:<br> <b><font "
                        "color=#ff0000>%2</font><b>")
-                        .arg(dbPath, why);
+                        .arg(dbPath.toHtmlEscaped(), why.toHtmlEscaped());
         }
         return false;
     }

@@ -98,11 +98,13 @@ void TestOrdering::saveOrderWritesBothFiles()
 
 void TestOrdering::saveOrderReportsEachFailure()
 {
-    // A directory in the way cannot be replaced; the other file is still written.
+    // A directory in the way cannot be replaced; the other file is still written. The folder's
+    // name is shown as it is, not read as markup.
     QTemporaryDir tmp;
-    makeTree(tmp.path(), {"a", "index.order/keep"});
+    const QString dir = tmp.path() + "/x<b>&y";
+    makeTree(dir, {"a", "index.order/keep"});
     PanelState state;
-    state.currentPath = tmp.path();
+    state.currentPath = dir;
     ScriptedQuestions q;
 
     saveOrder(state, {"..", "a"}, "Name", q, nullptr);
@@ -112,11 +114,11 @@ void TestOrdering::saveOrderReportsEachFailure()
     QCOMPARE(m.title, QString("File open error"));
     QCOMPARE(m.buttons, int(Questions::Ok));
     const QString prefix = QString("Can't open file: <b>%1</b><br><center><b><font color=#ff0000>")
-                               .arg(tmp.path() + "/index.order");
+                               .arg(tmp.path() + "/x&lt;b&gt;&amp;y/index.order");
     QVERIFY2(m.text.startsWith(prefix), qPrintable(m.text));
     QVERIFY(m.text.size() > prefix.size() + QString("</font></b></center>").size());
-    QVERIFY(QFileInfo::exists(tmp.path() + "/index.order/keep"));
-    QCOMPARE(bytesOf(tmp.path() + "/index.name"), QByteArray("Name"));
+    QVERIFY(QFileInfo::exists(dir + "/index.order/keep"));
+    QCOMPARE(bytesOf(dir + "/index.name"), QByteArray("Name"));
 }
 
 void TestOrdering::saveOrderStaysOnVolume()
