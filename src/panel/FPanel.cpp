@@ -103,7 +103,8 @@ QVariant FPanelItem::data(int role) const
 void FPanelItem::refill(QString&& newName, bool dir)
 {
     static const Qt::ItemFlags freshFlags = QListWidgetItem().flags();
-    name = std::move(newName);
+    // The old name goes here, while it is in the cache the fill has fetched it into.
+    const QString oldName = std::exchange(name, std::move(newName));
     isDir = dir;
     cursorPaint = 0;
     if (flags() != freshFlags)
@@ -301,6 +302,12 @@ void FPanel::fillRows(Listing& entries, const ListingBlocks& blocks, QSet<QStrin
         ListingEntry& e = entries[index];
         if (listed)
             listed->insert(e.name);
+        // The names being replaced were made by the last refresh and have long left the cache;
+        // fetching them a few rows ahead lets their release in refill overlap.
+        if (row + 8 < count()) {
+            if (const FPanelItem* ahead = asEntry(item(row + 8)))
+                __builtin_prefetch(ahead->name.constData());
+        }
         FPanelItem* old = row < count() ? asEntry(item(row)) : nullptr;
         if (old && !old->stored) {
             old->refill(std::move(e.name), e.isDir);
