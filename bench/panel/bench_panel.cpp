@@ -117,6 +117,19 @@ void BM_RefreshPanel(benchmark::State& state)
 }
 BENCHMARK(BM_RefreshPanel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// Into the large directory from a small one and back: few rows to reuse either way.
+void BM_EnterAndLeave(benchmark::State& state)
+{
+    const QString big = bigDirectory().path();
+    const QString small = directoryOf(20).path();
+    FPanel panel;
+    for (auto _ : state) {
+        if (!panel.cd(big) || !panel.cd(small))
+            std::abort();
+    }
+}
+BENCHMARK(BM_EnterAndLeave)->Unit(benchmark::kMillisecond);
+
 // F2 in the shown window: the listing, then the layout and painting it causes.
 void BM_RefreshShown(benchmark::State& state)
 {

@@ -239,11 +239,13 @@ void FPanel::refresh()
     const ListingBlocks blocks =
         arrangeListing(entries, readOrderLines(currentPath, volume()), hidePatterns(), atRoot);
 
-    // A press in progress belongs to a row of the old listing, and only a reset of the list
-    // forgets it. Otherwise the items of the old listing are refilled in place: making and
-    // deleting one per entry, and telling the view of each, was most of a refresh in a large
-    // directory.
-    if (QGuiApplication::mouseButtons() != Qt::NoButton)
+    // The items of the old listing are refilled in place: making and deleting one per entry,
+    // and telling the view of each, was most of a refresh in a large directory. A reset of the
+    // list serves better when the row counts are far apart, since it drops the rows at once
+    // and leaves nothing for the model to keep track of while rows are added; and a press in
+    // progress belongs to a row of the old listing, which only a reset forgets.
+    const qsizetype rows = blocks.directories.size() + blocks.ordered.size() + blocks.files.size();
+    if (count() < rows / 2 || count() > rows * 2 || QGuiApplication::mouseButtons() != Qt::NoButton)
         clear();
     else
         selectionModel()->clear();
