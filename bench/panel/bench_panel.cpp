@@ -1,3 +1,4 @@
+#include "PrivateSession.h"
 #include "app/quirebay.h"
 #include "fileops/OrderFiles.h"
 #include "fileops/PanelListing.h"
@@ -236,11 +237,8 @@ BENCHMARK(BM_QDirEntryInfoList)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     // The window loads its settings: never the user's own.
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const PrivateSession session;
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

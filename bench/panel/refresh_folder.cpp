@@ -1,8 +1,8 @@
+#include "PrivateSession.h"
 #include "panel/FPanel.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -10,10 +10,7 @@
 // outside against "ls -f" on the same folder. An empty folder gives the cost of the process.
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const PrivateSession session;
     QApplication app(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: refresh_folder FOLDER\n");
