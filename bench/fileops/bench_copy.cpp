@@ -4,7 +4,6 @@
 #include "support/CaptureReport.h"
 #include "support/ScriptedQuestions.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -112,17 +111,3 @@ void BM_CpR(benchmark::State& st)
 }
 BENCHMARK(BM_CpR)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 } // namespace
-
-int main(int argc, char** argv)
-{
-    // A private settings store: the benchmark must not touch the user's configuration.
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Keltravo"));
-    QCoreApplication::setApplicationName(QStringLiteral("quirebay-bench"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -3,7 +3,6 @@
 #include "settings/Settings.h"
 #include "support/ScriptedQuestions.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -88,17 +87,3 @@ void BM_SortEntries(benchmark::State& st)
 }
 BENCHMARK(BM_SortEntries)->Arg(0)->Arg(1)->ArgName("rule")->Unit(benchmark::kMillisecond);
 } // namespace
-
-int main(int argc, char** argv)
-{
-    // A private settings store: the benchmark must not touch the user's configuration.
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Keltravo"));
-    QCoreApplication::setApplicationName(QStringLiteral("quirebay-bench"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

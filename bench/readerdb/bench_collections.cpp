@@ -10,7 +10,6 @@
 #include "support/BookWriters.h"
 #include "support/ReaderFixtures.h"
 
-#include <QCoreApplication>
 #include <QHash>
 #include <QTemporaryDir>
 
@@ -152,12 +151,3 @@ void BM_UpdateCollections(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_UpdateCollections)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
