@@ -28,6 +28,8 @@ struct ListingBlocks {
     QList<qsizetype> directories; // unordered directories (with ".." unless at the root)
     QList<qsizetype> ordered;     // entries named by index.order, in file order
     QList<qsizetype> files;       // unordered files that no hide pattern covers
+
+    qsizetype rows() const { return directories.size() + ordered.size() + files.size(); }
 };
 
 // Arranges a listing by the trimmed lines of its directory's index.order and the hide patterns.

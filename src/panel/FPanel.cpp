@@ -244,7 +244,7 @@ void FPanel::refresh()
     // list serves better when the row counts are far apart, since it drops the rows at once
     // and leaves nothing for the model to keep track of while rows are added; and a press in
     // progress belongs to a row of the old listing, which only a reset forgets.
-    const qsizetype rows = blocks.directories.size() + blocks.ordered.size() + blocks.files.size();
+    const qsizetype rows = blocks.rows();
     if (count() < rows / 2 || count() > rows * 2 || QGuiApplication::mouseButtons() != Qt::NoButton)
         clear();
     else
@@ -254,7 +254,7 @@ void FPanel::refresh()
 
     QSet<QString> listed;
     if (!selected.isEmpty())
-        listed.reserve(blocks.directories.size() + blocks.ordered.size() + blocks.files.size());
+        listed.reserve(rows);
     fillRows(entries, blocks, selected.isEmpty() ? nullptr : &listed);
     // The view forgets its rows, editors and cursor, as after a reset of the list, and told the
     // mouse has left, reports the row it is on at its next move.
@@ -296,7 +296,7 @@ void FPanel::refresh()
 void FPanel::fillRows(Listing& entries, const ListingBlocks& blocks, QSet<QString>* listed)
 {
     const QSignalBlocker quiet(model());
-    const int rows = int(blocks.directories.size() + blocks.ordered.size() + blocks.files.size());
+    const int rows = int(blocks.rows());
     while (count() > rows)
         delete takeItem(count() - 1);
     int row = 0;
