@@ -1,8 +1,10 @@
 #include "common/FileAccess.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <cerrno>
 
@@ -12,6 +14,12 @@
 
 namespace
 {
+// The context under which the catalogue keeps these texts; a class, so that its tools find
+// them.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(FileAccess)
+};
+
 QString cleanRoot(QString root)
 {
     while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
@@ -33,6 +41,55 @@ QString pathOf(int fd, const QString& fallback)
 {
     const QString link = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(fd));
     return link.isEmpty() ? QFileInfo(fallback).canonicalFilePath() : link;
+}
+
+bool failWith(ReplaceFailure step, const QString& why, QString* error, ReplaceFailure* failure)
+{
+    if (error)
+        *error = why;
+    if (failure)
+        *failure = step;
+    return false;
+}
+
+bool saveFile(const QString& path, const QByteArray& bytes, QString* error, ReplaceFailure* failure)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return failWith(ReplaceFailure::Open, f.errorString(), error, failure);
+    // commit() flushes too, but loses what that flush reports: flush first and look.
+    if (f.write(bytes) != bytes.size() || !f.flush() || f.error() != QFileDevice::NoError) {
+        const QString why = f.errorString();
+        f.cancelWriting();
+        return failWith(ReplaceFailure::Write, why, error, failure);
+    }
+    if (!f.commit())
+        return failWith(ReplaceFailure::Write, f.errorString(), error, failure);
+    return true;
+}
+
+// QSaveFile writes where a link points; here the new file is made beside the link and renamed
+// over the link itself.
+bool replaceLink(const QString& path, const QByteArray& bytes, QString* error,
+                 ReplaceFailure* failure)
+{
+    const QFileInfo link(path);
+    QTemporaryFile temp(link.absolutePath() + QLatin1Char('/') + link.fileName() +
+                        QStringLiteral(".XXXXXX"));
+    if (!temp.open())
+        return failWith(ReplaceFailure::Open, temp.errorString(), error, failure);
+    if (temp.write(bytes) != bytes.size() || !temp.flush())
+        return failWith(ReplaceFailure::Write, temp.errorString(), error, failure);
+    if (::fsync(temp.handle()) != 0)
+        return failWith(ReplaceFailure::Write, qt_error_string(errno), error, failure);
+    // A temporary file is private; the file it becomes is an ordinary one.
+    temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther);
+    if (::rename(QFile::encodeName(temp.fileName()).constData(),
+                 QFile::encodeName(path).constData()) != 0)
+        return failWith(ReplaceFailure::Write, qt_error_string(errno), error, failure);
+    temp.setAutoRemove(false);
+    return true;
 }
 } // namespace
 
@@ -88,19 +145,45 @@ bool isWithinRoot(const QString& path, const QString& rootText)
 
 bool replaceFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
 {
-    QSaveFile f(path);
-    const auto failed = [&] {
-        if (error)
-            *error = f.errorString();
-        return false;
-    };
-    if (!f.open(QIODevice::WriteOnly))
-        return failed();
-    // commit() flushes too, but loses what that flush reports: flush first and look.
-    if (f.write(bytes) != bytes.size() || !f.flush() || f.error() != QFileDevice::NoError) {
-        failed();
-        f.cancelWriting();
-        return false;
+    return saveFile(path, bytes, error, nullptr);
+}
+
+QString leadsOutOfVolume(const QString& path, const QString& volume)
+{
+    if (volume.isEmpty())
+        return QString();
+    const QString root = QFileInfo(volume).canonicalFilePath();
+    const QFileInfo target(path);
+    // A folder that does not exist leads nowhere: the write fails there with its own reason.
+    const QString folder = QFileInfo(target.absolutePath()).canonicalFilePath();
+    if (!folder.isEmpty() && (root.isEmpty() || !isWithinRoot(folder, root)))
+        return Text::tr("the folder %1 leads out of the volume %2")
+            .arg(target.absolutePath(), volume);
+    if (!target.isSymLink())
+        return QString();
+    QString leadsTo = target.canonicalFilePath();
+    if (leadsTo.isEmpty()) {
+        // A link to a file yet to be made: where that file would be.
+        const QFileInfo end(target.symLinkTarget());
+        const QString endFolder = QFileInfo(end.absolutePath()).canonicalFilePath();
+        if (!endFolder.isEmpty())
+            leadsTo = endFolder + QLatin1Char('/') + end.fileName();
     }
-    return f.commit() || failed();
+    if (leadsTo.isEmpty() || root.isEmpty() || !isWithinRoot(leadsTo, root))
+        return Text::tr("it is a link that leads out of the volume %1").arg(volume);
+    return QString();
+}
+
+bool replaceFileOnVolume(const QString& path, const QByteArray& bytes, const QString& volume,
+                         QString* error, ReplaceFailure* failure)
+{
+    if (failure)
+        *failure = ReplaceFailure::None;
+    if (volume.isEmpty())
+        return saveFile(path, bytes, error, failure);
+    if (const QString why = leadsOutOfVolume(path, volume); !why.isEmpty())
+        return failWith(ReplaceFailure::Refused, why, error, failure);
+    if (QFileInfo(path).isSymLink())
+        return replaceLink(path, bytes, error, failure);
+    return saveFile(path, bytes, error, failure);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "readerdb/Media.h"
+#include "readerdb/ReaderVolume.h"
 
 #include <QObject>
 #include <QPointer>
@@ -28,6 +29,8 @@ public:
     QPushButton* previewButton = nullptr;
     // The preview window last opened, while it exists.
     QPointer<PreviewXml> preview;
+    // The update's hold on the database, from the scan until Ok or Cancel ends the window.
+    DatabaseLock lock;
 
 public Q_SLOTS:
     void previewXml();

@@ -7,25 +7,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-namespace
-{
-bool replaceFile(const QString& path, const QByteArray& bytes, const QString& volume,
-                 QString& error)
-{
-    // The save goes where a link points; on a reader that must stay within the volume.
-    const QFileInfo target(path);
-    if (!volume.isEmpty() && target.isSymLink()) {
-        const QString real = target.canonicalFilePath();
-        const QString root = QFileInfo(volume).canonicalFilePath();
-        if (real.isEmpty() || root.isEmpty() || !isWithinRoot(real, root)) {
-            error = QStringLiteral("leads out of the volume %1").arg(volume);
-            return false;
-        }
-    }
-    return replaceFileAtomically(path, bytes, &error);
-}
-} // namespace
-
 QString collectionNameOf(const QString& dir, const QString& volume)
 {
     if (std::optional<QString> name = readCollectionName(dir, volume))
@@ -41,13 +22,14 @@ bool writeOrderFile(const QString& dir, const QStringList& names, const QString&
         bytes += name.toUtf8();
         bytes += '\n';
     }
-    return replaceFile(childPath(dir, QLatin1String(orderFileName)), bytes, volume, error);
+    return replaceFileOnVolume(childPath(dir, QLatin1String(orderFileName)), bytes, volume, &error);
 }
 
 bool writeCollectionName(const QString& dir, const QString& name, const QString& volume,
                          QString& error)
 {
-    return replaceFile(childPath(dir, QLatin1String(nameFileName)), name.toUtf8(), volume, error);
+    return replaceFileOnVolume(childPath(dir, QLatin1String(nameFileName)), name.toUtf8(), volume,
+                               &error);
 }
 
 void warnFileOpen(Questions& questions, QWidget* parent, const QString& path, const QString& error)

@@ -12,8 +12,9 @@ class QWidget;
 QString collectionNameOf(const QString& dir, const QString& volume = QString());
 
 // Replaces dir's index.order with one line per name, each ended by a line feed (UTF-8, no
-// byte-order mark). The old file stays whole unless the new one is complete. A link that leads
-// out of volume (when given) is not written through. On failure error holds the reason.
+// byte-order mark). The old file stays whole unless the new one is complete. Nothing outside
+// volume (when given) is written, and a link there is replaced, never written through. On
+// failure error holds the reason.
 bool writeOrderFile(const QString& dir, const QStringList& names, const QString& volume,
                     QString& error);
 

@@ -155,6 +155,13 @@ bool FPanel::updateColl()
 {
     if (!media || !media->loaded)
         return false;
+    DatabaseLock lock;
+    QString why;
+    if (!lock.acquire(media->dbPath, media->root, why)) {
+        questions().warning(nullptr, DatabaseLock::tr("Collection update"),
+                            QStringLiteral("<p>%1</p>").arg(why.toHtmlEscaped()));
+        return false;
+    }
     Report* report = openReport(this);
     const bool updated = media->updateCollections(*report, settings());
     LogWidget* log = LogWidget::fromReport(report);
@@ -163,7 +170,7 @@ bool FPanel::updateColl()
         report->finish(false);
         return updated;
     }
-    CollectionDecision::prepare(log, media, [this] {
+    CollectionDecision* decision = CollectionDecision::prepare(log, media, [this] {
         static const char* const modeNames[] = {"PRS505", "SD", "Filesystem"};
         Media::DebugFacts facts;
         facts.modeName =
@@ -173,5 +180,6 @@ bool FPanel::updateColl()
         facts.currentPath = currentPath;
         return facts;
     });
+    decision->lock = std::move(lock);
     return true;
 }

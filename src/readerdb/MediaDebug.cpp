@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <optional>
 
 // The archive a user sends back when an update did something unexpected on the device.
 
@@ -145,18 +148,21 @@ void Media::collectDebug(Questions& questions, const Settings& settings, const D
         return;
     }
 
-    const QFileInfo archiveInfo(archive);
-    const QString archiveDir = archiveInfo.absolutePath();
-    const QString baseName = archiveInfo.completeBaseName();
-    const QString staging = archiveDir + QLatin1Char('/') + baseName;
-    if (QFileInfo::exists(staging) && !QDir(staging).removeRecursively()) {
-        questions.warning(nullptr, tr("Remove directory error"),
-                          tr("Can't remove old content from %1 directory").arg(staging));
-        return;
-    }
-    if (!QDir().mkdir(staging)) {
+    // Staged in a private folder of this run: whatever the user keeps beside the archive, a
+    // folder of its name included, is left alone. The folder goes on every way out.
+    const QString temp = QDir::tempPath(); // empty when the folder it names is missing
+    const QString pattern = (temp.isEmpty() ? qEnvironmentVariable("TMPDIR") : temp) +
+                            QStringLiteral("/quirebay-debug-XXXXXX");
+    std::optional<QTemporaryDir> work;
+    if (!temp.isEmpty())
+        work.emplace(pattern);
+    const bool made = work && work->isValid();
+    const QString folder = made ? work->path() : pattern;
+    const QString baseName = QFileInfo(archive).completeBaseName();
+    const QString staging = folder + QLatin1Char('/') + baseName;
+    if (!made || !QDir().mkdir(staging)) {
         questions.warning(nullptr, tr("Create directory error"),
-                          tr("Can't create %1/%2 directory").arg(archiveDir, baseName));
+                          tr("Can't create %1/%2 directory").arg(folder, baseName));
         return;
     }
 
@@ -205,7 +211,6 @@ void Media::collectDebug(Questions& questions, const Settings& settings, const D
                                .arg(archive, Zip::errorText(code)));
         return;
     }
-    QDir(staging).removeRecursively();
     questions.information(nullptr, tr("Success"),
                           tr("Debug info archive: <b><font color=#0000ff>%1</font><b><br><br> "
                              "<b><font color=#00a000>Created successfully</font><b>")

@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstring>
 
@@ -20,26 +19,25 @@ QString nbsp(QString text)
     return text.replace(QLatin1Char(' '), QLatin1String("&nbsp;"));
 }
 
-// Replaces path by data through a temporary file beside it that is flushed, synced and renamed
-// over it: the old content stays whole until the new one is complete. On failure false, with
-// the reason in why and whether it failed already at opening in openFailed.
-bool replaceFile(const QString& path, const QByteArray& data, QString& why, bool& openFailed)
+// Whether data would load as media's kind, by the loader itself: what it refuses could never be
+// read back by the next start either. The reason in why (HTML, the loader's message) when not.
+bool loadsAgain(const Media& media, const QByteArray& data, QString& why)
 {
-    QSaveFile file(path);
-    openFailed = false;
-    if (!file.open(QIODevice::WriteOnly)) {
-        openFailed = true;
-        why = file.errorString();
+    BookCache scratchCache;
+    QList<BookInfo> scratchBooks;
+    Media scratch(scratchCache, scratchBooks);
+    const bool read =
+        media.cacheMode
+            ? scratch.readCacheXmlData(data, media.root, media.booksDir, media.dbPath, why)
+            : scratch.readMediaXmlData(data, media.root, media.booksDir, media.dbPath, why);
+    if (!read)
         return false;
-    }
-    // Qt 6.4 loses a failed final flush inside commit(): flush and check first.
-    if (file.write(data) != data.size() || !file.flush() || file.error() != QFileDevice::NoError) {
-        why = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        why = file.errorString();
+    // The loader counts elements of its name anywhere; the device reads only the outermost one.
+    const char* expected = media.cacheMode ? "cache" : "xdbLite";
+    const char* found = scratch.doc->document_element().name();
+    if (std::strcmp(found, expected) != 0) {
+        why = Media::tr("The document element is \"%1\" instead of \"%2\".")
+                  .arg(QString::fromUtf8(found), QString::fromLatin1(expected));
         return false;
     }
     return true;
@@ -49,25 +47,7 @@ bool replaceFile(const QString& path, const QByteArray& data, QString& why, bool
 
 bool Media::acceptsPreview(const QString& text, QString& why) const
 {
-    // The loader of this kind decides, with its own messages: what it refuses could never be
-    // read back by the next start either.
-    BookCache scratchCache;
-    QList<BookInfo> scratchBooks;
-    Media scratch(scratchCache, scratchBooks);
-    const QByteArray data = encodeXmlText(text);
-    const bool read = cacheMode ? scratch.readCacheXmlData(data, root, booksDir, dbPath, why)
-                                : scratch.readMediaXmlData(data, root, booksDir, dbPath, why);
-    if (!read)
-        return false;
-    // The loader counts elements of its name anywhere; the device reads only the outermost one.
-    const char* expected = cacheMode ? "cache" : "xdbLite";
-    const char* found = scratch.doc->document_element().name();
-    if (std::strcmp(found, expected) != 0) {
-        why = tr("The document element is \"%1\" instead of \"%2\".")
-                  .arg(QString::fromUtf8(found), QString::fromLatin1(expected));
-        return false;
-    }
-    return true;
+    return loadsAgain(*this, encodeXmlText(text), why);
 }
 
 bool Media::writeBack(QString& title, QString& error)
@@ -97,12 +77,36 @@ bool Media::writeBack(QString& title, QString& error)
         content = encodeXmlText(editedText);
     } else {
         content = serialized();
+        // A document the next load refuses (a database grown past the loader's limits) would
+        // lock the user out of the reader's database: the old one stays.
+        QString why; // a load's message, HTML already
+        if (!loadsAgain(*this, content, why)) {
+            title = tr("Can't save file");
+            error = tr("The new database is not written to <b><font color=#0000ff>%1</font></b>: "
+                       "it would not load again.<br><b><font color=#ff0000>%2</font></b><br>The "
+                       "file on the device is unchanged.")
+                        .arg(dbPath.toHtmlEscaped(), why);
+            return false;
+        }
     }
 
     const QString backupPath = dbPath + QStringLiteral(".bak");
-    // A regular backup is replaced by the rename below; anything else in its place has to go.
+    const auto refused = [&](const QString& path, const QString& why) {
+        title = tr("Can't write file");
+        error = tr("Can't write <b><font color=#0000ff>%1</font></b>: <b><font "
+                   "color=#ff0000>%2</font></b><br>Nothing was written.")
+                    .arg(path.toHtmlEscaped(), why.toHtmlEscaped());
+        return false;
+    };
+    // Nothing outside the volume is written: both files are looked at before either changes.
+    for (const QString& path : {backupPath, dbPath})
+        if (const QString why = leadsOutOfVolume(path, root); !why.isEmpty())
+            return refused(path, why);
+
+    // A regular backup, or a link, is replaced by the rename below; anything else in its place
+    // has to go.
     const QFileInfo backupInfo(backupPath);
-    if ((backupInfo.exists() || backupInfo.isSymLink()) && !backupInfo.isFile()) {
+    if (!backupInfo.isSymLink() && backupInfo.exists() && !backupInfo.isFile()) {
         QFile old(backupPath);
         if (!old.remove()) {
             title = tr("Can't remove file");
@@ -125,19 +129,21 @@ bool Media::writeBack(QString& title, QString& error)
     {
         QFile source(dbPath);
         QString why;
-        if (!openRegularFile(source, dbPath, QString(), &why))
+        if (!openRegularFile(source, dbPath, root, &why))
             return backupFailed(why);
         previous = source.readAll();
         if (source.error() != QFileDevice::NoError)
             return backupFailed(source.errorString());
     }
     QString why;
-    bool openFailed = false;
-    if (!replaceFile(backupPath, previous, why, openFailed))
-        return backupFailed(why);
+    ReplaceFailure failure = ReplaceFailure::None;
+    if (!replaceFileOnVolume(backupPath, previous, root, &why, &failure))
+        return failure == ReplaceFailure::Refused ? refused(backupPath, why) : backupFailed(why);
 
-    if (!replaceFile(dbPath, content, why, openFailed)) {
-        if (openFailed) {
+    if (!replaceFileOnVolume(dbPath, content, root, &why, &failure)) {
+        if (failure == ReplaceFailure::Refused)
+            return refused(dbPath, why);
+        if (failure == ReplaceFailure::Open) {
             title = tr("Can't open file");
             error = tr("Can't open <b><font color=#0000ff>%1</font><b>:<br> <b><font "
                        "color=#ff0000>%2</font><b>")

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <optional>
@@ -17,3 +18,31 @@ std::optional<ReaderDatabase> findReaderDatabase(const QString& root);
 
 // base + "/" + relative with one separator between them; a volume root may be "/" itself.
 QString joinVolumePath(QString base, const QString& relative);
+
+// One update of a volume's database at a time, between processes and within one: an exclusive
+// advisory lock (flock) on a file beside the database, its name with ".lock" added. The lock
+// ends with this object and with its process however that ends, so a killed update locks nobody
+// out; a normal end also removes the file.
+class DatabaseLock
+{
+    Q_DECLARE_TR_FUNCTIONS(DatabaseLock)
+public:
+    DatabaseLock() = default;
+    DatabaseLock(DatabaseLock&& other) noexcept;
+    DatabaseLock& operator=(DatabaseLock&& other) noexcept;
+    DatabaseLock(const DatabaseLock&) = delete;
+    DatabaseLock& operator=(const DatabaseLock&) = delete;
+    ~DatabaseLock();
+
+    // Takes the lock of dbFile on volume. False with a plain sentence for the user in error when
+    // another update holds it or the lock file cannot be made (never outside the volume). Where
+    // no file can be made beside the database (a read-only volume) nothing can write it either:
+    // true without a lock.
+    bool acquire(const QString& dbFile, const QString& volume, QString& error);
+    void release();
+    bool held() const { return fd >= 0; }
+
+private:
+    int fd = -1;
+    QString path;
+};

@@ -87,6 +87,12 @@ int runUpdate(const UpdateRequest& request, Settings& settings, QTextStream& out
     if (!QFileInfo(booksDir).isDir())
         return fail(err, Text::tr("%1: books directory not found.").arg(booksDir));
 
+    // From the load to the write-back no other update of the volume runs. A dry run writes
+    // nothing, not even the lock file, and another update does not disturb what it reads.
+    DatabaseLock lock;
+    if (!request.dryRun && !lock.acquire(db->file, request.volume, error))
+        return fail(err, error);
+
     BookCache bookCache;
     QList<BookInfo> dbBooks;
     Media media(bookCache, dbBooks);

@@ -15,6 +15,7 @@ struct UpdateRequest {
 
 // Finds the database of the volume, loads settings (from the store, or from the configuration
 // file without touching the store), runs the update with its plain log on out, and writes the
-// database back with its ".bak" copy as the log window's Ok does. Failures go to err as one
-// plain line each. Result: 0 success, 1 failure (nothing written).
+// database back with its ".bak" copy as the log window's Ok does, holding the volume's
+// DatabaseLock from the load to the write-back. Failures go to err as one plain line each.
+// Result: 0 success, 1 failure (nothing written; also when another update of the volume runs).
 int runUpdate(const UpdateRequest& request, Settings& settings, QTextStream& out, QTextStream& err);

@@ -26,6 +26,20 @@ QByteArray entry(UnZip& zip, const QString& name)
     return zip.extractToMemory(name, &out, UnZip::DefaultMaxBytes) == 0 ? out : "<missing>";
 }
 
+// The system's temporary folder is dir while this lives.
+struct SystemTemp {
+    explicit SystemTemp(const QString& dir) { qputenv("TMPDIR", QFile::encodeName(dir)); }
+    ~SystemTemp()
+    {
+        if (had)
+            qputenv("TMPDIR", saved);
+        else
+            qunsetenv("TMPDIR");
+    }
+    const bool had = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray saved = qgetenv("TMPDIR");
+};
+
 struct Reader {
     BookCache cache;
     QList<BookInfo> books;
@@ -63,6 +77,8 @@ class TestDebugInfo : public QObject
 private Q_SLOTS:
     void archiveHoldsEverything();
     void withoutBackupOrStages();
+    void userEntryOfTheArchiveName_data();
+    void userEntryOfTheArchiveName();
     void failures();
 };
 
@@ -81,7 +97,7 @@ void TestDebugInfo::archiveHoldsEverything()
 
     // A name in a dotted directory, without ".zip": the suffix is added and remembered.
     const QString dir = tmp.path() + "/my.files";
-    QVERIFY(QDir().mkpath(dir + "/trace/left over from a failed run"));
+    QVERIFY(QDir().mkpath(dir));
     ScriptedQuestions q;
     q.fileAnswers = {dir + "/trace"};
     reader.media.collectDebug(q, settings, reader.facts());
@@ -92,7 +108,9 @@ void TestDebugInfo::archiveHoldsEverything()
                                   "</font><b><br><br> <b><font color=#00a000>Created "
                                   "successfully</font><b>");
     QCOMPARE(QSettings().value("DebugInfo/output_file").toString(), archive);
-    QVERIFY(!QFileInfo::exists(dir + "/trace")); // the staging directory is gone
+    // Nothing but the archive is left beside it.
+    QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"trace.zip"});
 
     UnZip zip;
     QCOMPARE(zip.openFile(archive), 0);
@@ -160,6 +178,66 @@ void TestDebugInfo::withoutBackupOrStages()
     QVERIFY(q.asked.isEmpty());
 }
 
+void TestDebugInfo::userEntryOfTheArchiveName_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("link to a folder") << "link";
+    QTest::newRow("file") << "file";
+}
+
+// Whatever of the archive's name is beside it belongs to the user: the files are staged in a
+// private folder, and only that goes afterwards.
+void TestDebugInfo::userEntryOfTheArchiveName()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir tmp;
+    Reader reader;
+    QVERIFY(reader.load(tmp.path() + "/reader"));
+    const QStringList books{"a.fb2", "b.fb2", "c.fb2", "d.fb2", "e.fb2"};
+    const QString elsewhere = tmp.path() + "/elsewhere/MyBooks";
+    const QString beside = tmp.path() + "/out/MyBooks";
+    QVERIFY(QDir().mkpath(elsewhere) && QDir().mkpath(tmp.path() + "/out"));
+    const QString folder = kind == "folder" ? beside : elsewhere;
+    if (kind == "file") {
+        QVERIFY(writeFile(beside, "notes"));
+    } else {
+        QVERIFY(QDir().mkpath(folder));
+        for (const QString& name : books)
+            QVERIFY(writeFile(folder + "/" + name, name.toUtf8()));
+        if (kind == "link")
+            QVERIFY(QFile::link(elsewhere, beside));
+    }
+    const QString systemTemp = tmp.path() + "/system-temp";
+    QVERIFY(QDir().mkpath(systemTemp));
+    Settings settings;
+    settings.collect_debug = false;
+    ScriptedQuestions q;
+    q.fileAnswers = {beside + ".zip"};
+    {
+        const SystemTemp temp(systemTemp);
+        reader.media.collectDebug(q, settings, reader.facts());
+    }
+    QCOMPARE(q.asked.size(), 1);
+    QCOMPARE(q.asked[0].title, QString("Success"));
+
+    if (kind == "file") {
+        QCOMPARE(bytesOf(beside), QByteArray("notes"));
+    } else {
+        QCOMPARE(QFileInfo(beside).isSymLink(), kind == "link");
+        QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), books);
+        for (const QString& name : books)
+            QCOMPARE(bytesOf(folder + "/" + name), name.toUtf8());
+    }
+    QVERIFY(QDir(systemTemp).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    UnZip zip;
+    QCOMPARE(zip.openFile(beside + ".zip"), 0);
+    QStringList names = zip.entryNames();
+    names.sort();
+    QCOMPARE(names, (QStringList{"MyBooks/full_list", "MyBooks/general", "MyBooks/logwidget",
+                                 "MyBooks/media_xml.xml", "MyBooks/new-media_xml.xml"}));
+}
+
 void TestDebugInfo::failures()
 {
     QTemporaryDir tmp;
@@ -173,6 +251,18 @@ void TestDebugInfo::failures()
     reader.media.collectDebug(q, settings, reader.facts());
     QCOMPARE(q.asked.size(), 1);
     QCOMPARE(q.asked[0].title, QString("Can't open archive"));
+
+    // No private folder to stage in: nothing else is tried.
+    q.asked.clear();
+    q.fileAnswers = {tmp.path() + "/x.zip"};
+    {
+        const SystemTemp temp(tmp.path() + "/no such temp");
+        reader.media.collectDebug(q, settings, reader.facts());
+    }
+    QCOMPARE(q.asked.size(), 1);
+    QCOMPARE(q.asked[0].title, QString("Create directory error"));
+    QVERIFY2(q.asked[0].text.startsWith("Can't create " + tmp.path() + "/no such temp/"),
+             qPrintable(q.asked[0].text));
 
     // The database gone meanwhile: its copy fails and says which.
     QVERIFY(QFile::remove(reader.file));
