@@ -520,6 +520,29 @@
     </message>
 </context>
 <context>
+    <name>DatabaseLock</name>
+    <message>
+        <source>Collection update</source>
+        <translation>Обновление коллекций</translation>
+    </message>
+    <message>
+        <source>Can&apos;t lock %1 for the update: %2</source>
+        <translation>Не удалось заблокировать %1 для обновления: %2</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>это не обычный файл</translation>
+    </message>
+    <message>
+        <source>Another update of %1 is running. Try again when it has finished.</source>
+        <translation>Уже идёт другое обновление %1. Повторите попытку, когда оно закончится.</translation>
+    </message>
+    <message>
+        <source>the lock file keeps changing</source>
+        <translation>файл блокировки всё время меняется</translation>
+    </message>
+</context>
+<context>
     <name>EditCSS</name>
     <message>
         <source>EPUB style sheet</source>
@@ -1141,6 +1164,17 @@ Can&apos;t remove old content from %1 directory
     </message>
 </context>
 <context>
+    <name>FileAccess</name>
+    <message>
+        <source>the folder %1 leads out of the volume %2</source>
+        <translation>папка %1 ведёт за пределы тома %2</translation>
+    </message>
+    <message>
+        <source>it is a link that leads out of the volume %1</source>
+        <translation>это ссылка, ведущая за пределы тома %1</translation>
+    </message>
+</context>
+<context>
     <name>LogWidget</name>
     <message>
         <source>Log</source>
@@ -1356,14 +1390,6 @@ Can&apos;t remove old content from %1 directory
         <translation>Не удаётся открыть архив</translation>
     </message>
     <message>
-        <source>Remove directory error</source>
-        <translation>Ошибка удаления папки</translation>
-    </message>
-    <message>
-        <source>Can&apos;t remove old content from %1 directory</source>
-        <translation>Не удаётся удалить старое содержимое из папки %1</translation>
-    </message>
-    <message>
         <source>Create directory error</source>
         <translation>Ошибка создания папки</translation>
     </message>
@@ -1458,6 +1484,22 @@ Can&apos;t remove old content from %1 directory
     <message>
         <source>Can&apos;t read the database again: %1</source>
         <translation>Не удалось заново прочитать базу данных: %1</translation>
+    </message>
+    <message>
+        <source>Can&apos;t save file</source>
+        <translation>Не удалось сохранить файл</translation>
+    </message>
+    <message>
+        <source>The new database is not written to &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;/b&gt;: it would not load again.&lt;br&gt;&lt;b&gt;&lt;font color=#ff0000&gt;%2&lt;/font&gt;&lt;/b&gt;&lt;br&gt;The file on the device is unchanged.</source>
+        <translation>Новая база данных не записана в &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;/b&gt;: её не удалось бы загрузить снова.&lt;br&gt;&lt;b&gt;&lt;font color=#ff0000&gt;%2&lt;/font&gt;&lt;/b&gt;&lt;br&gt;Файл на устройстве не изменён.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t write file</source>
+        <translation>Не удалось записать файл</translation>
+    </message>
+    <message>
+        <source>Can&apos;t write &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;/b&gt;: &lt;b&gt;&lt;font color=#ff0000&gt;%2&lt;/font&gt;&lt;/b&gt;&lt;br&gt;Nothing was written.</source>
+        <translation>Не удалось записать &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;/b&gt;: &lt;b&gt;&lt;font color=#ff0000&gt;%2&lt;/font&gt;&lt;/b&gt;&lt;br&gt;Ничего не записано.</translation>
     </message>
 </context>
 <context>

@@ -1,3 +1,4 @@
+#include "readerdb/ReaderVolume.h"
 #include "support/BookWriters.h"
 #include "support/ReaderFixtures.h"
 #include "support/TestMain.h"
@@ -118,6 +119,9 @@ void TestUpdateCommand::failuresWriteNothing_data()
     QTest::newRow("not a config") << "volume" << QStringList{"--config", "@notes"}
                                   << "holds no [Config] settings";
     QTest::newRow("dry run, damaged") << "damaged" << QStringList{"--dry-run"} << "Line: 2";
+    QTest::newRow("backup links out of the volume")
+        << "backup out" << QStringList{} << "media.xml.bak: it is a link that leads out of";
+    QTest::newRow("another update running") << "locked" << QStringList{} << "is running";
 }
 
 void TestUpdateCommand::failuresWriteNothing()
@@ -136,6 +140,18 @@ void TestUpdateCommand::failuresWriteNothing()
     if (setup == "damaged")
         QVERIFY(writeFile(root.path() + "/database/cache/media.xml",
                           "<?xml version=\"1.0\"?>\n<xdbLite"));
+    const QString victim = tmp.path() + "/victim";
+    if (setup == "backup out") {
+        // A new book: the update has something to write.
+        QVERIFY(writeFile(root.path() + "/database/media/books/b.fb2",
+                          fb2Bytes({{"Лев", "", "Толстой"}}, "Война и мир")));
+        QVERIFY(writeFile(victim, "the user's own"));
+        QVERIFY(QFile::link(victim, root.path() + "/database/cache/media.xml.bak"));
+    }
+    DatabaseLock otherUpdate;
+    QString error;
+    if (setup == "locked")
+        QVERIFY(otherUpdate.acquire(root.path() + "/database/cache/media.xml", root.path(), error));
     for (QString& argument : extra) {
         if (argument == "@notes") {
             argument = root.path() + "/notes.ini";
@@ -151,6 +167,8 @@ void TestUpdateCommand::failuresWriteNothing()
     QVERIFY(!run.err.contains("<b>"));
     QCOMPARE(entriesBelow(root.path()), before);
     QCOMPARE(bytesOf(root.path() + "/database/cache/media.xml"), database);
+    if (setup == "backup out")
+        QCOMPARE(bytesOf(victim), QByteArray("the user's own"));
 }
 
 void TestUpdateCommand::updatesAVolume_data()
@@ -189,6 +207,7 @@ void TestUpdateCommand::updatesAVolume()
     QCOMPARE(run.code, 0);
     QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
     QCOMPARE(bytesOf(file + ".bak"), before);
+    QVERIFY(!QFileInfo::exists(file + ".lock")); // the lock went with the run
     const QString written = QString::fromUtf8(bytesOf(file));
     QVERIFY(written.contains("title=\"Classics\""));
     QCOMPARE(written.count("Classics/new.fb2"), 1);

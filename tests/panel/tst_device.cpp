@@ -1,17 +1,21 @@
 #include "PanelRig.h"
 #include "bookinfo/ReadBookInfo.h"
 #include "dialogs/DeviceSelect.h"
+#include "dialogs/LogWidget.h"
 #include "dialogs/WindowState.h"
 #include "fileops/Mounts.h"
 #include "panel/FPanel.h"
 #include "platform/Volumes.h"
 #include "readerdb/Demo.h"
 #include "readerdb/Media.h"
+#include "readerdb/ReaderVolume.h"
 #include "settings/Settings.h"
+#include "support/BookWriters.h"
 #include "support/ReaderFixtures.h"
 #include "support/ScriptedQuestions.h"
 #include "support/TestMain.h"
 
+#include <QDialogButtonBox>
 #include <QPointer>
 #include <QTemporaryDir>
 
@@ -423,6 +427,48 @@ private Q_SLOTS:
         QVERIFY(!rig->scan.isEnabled());
         QVERIFY(!panel->updateColl());
         QVERIFY(panel->cd(tmp->path()));
+    }
+
+    // One update of a volume at a time: Scan takes the database's lock and its log window keeps
+    // it until Ok or Cancel; an update meanwhile, here or in another process, is told so.
+    void scanHoldsTheLock()
+    {
+        const QString root = volume(QStringLiteral("READER"), Volume::Internal);
+        QVERIFY(ReaderFixtures::writeFile(root + QStringLiteral("/database/media/books/b.fb2"),
+                                          fb2Bytes({{"Лев", "", "Толстой"}}, "Война и мир")));
+        QVERIFY(panel->findDevice());
+        const QString dbFile = panel->media->dbPath;
+        QString error;
+        {
+            DatabaseLock other;
+            QVERIFY(other.acquire(dbFile, root, error));
+            asked->asked.clear();
+            QVERIFY(!panel->updateColl());
+            QCOMPARE(asked->asked.size(), 1);
+            QCOMPARE(asked->asked[0].icon, Questions::Warning);
+            QCOMPARE(asked->asked[0].title, QStringLiteral("Collection update"));
+            QCOMPARE(asked->asked[0].text, QStringLiteral("<p>Another update of %1 is running. "
+                                                          "Try again when it has finished.</p>")
+                                               .arg(dbFile));
+        }
+        const ReportFactory previous = installReportFactory({});
+        installLogWindowReports();
+        for (const auto button : {QDialogButtonBox::Cancel, QDialogButtonBox::Ok}) {
+            QVERIFY(panel->updateColl());
+            QPointer<LogWidget> log;
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* found = qobject_cast<LogWidget*>(window))
+                    log = found;
+            QVERIFY(log);
+            DatabaseLock other;
+            QVERIFY(!other.acquire(dbFile, root, error));
+            QVERIFY2(error.contains(QStringLiteral("is running")), qPrintable(error));
+            log->bbox->button(button)->click();
+            QTRY_VERIFY(!log);
+            QVERIFY(!QFileInfo::exists(dbFile + QStringLiteral(".lock")));
+            QVERIFY(other.acquire(dbFile, root, error));
+        }
+        installReportFactory(previous);
     }
 
     // The sample reader of --demo: both volumes are offered, each opens with its database.
