@@ -3,6 +3,7 @@
 // BM_FirstLoad loads once in a fresh process, as the application does when a reader is found:
 // target under 150 ms of processor time and a peak memory growth under 5 times the file size.
 // Its second figure keeps the document, as a collection update and the command line load.
+// BM_WriteBack writes a loaded database back with its backup.
 
 #include "readerdb/Media.h"
 #include "support/ReaderFixtures.h"
@@ -162,6 +163,32 @@ void BM_FirstLoad(benchmark::State& state)
     state.counters["file_MiB"] = double(QFileInfo(path).size()) / (1024.0 * 1024.0);
 }
 
+// Ok in the log window: the check that the next load takes the new document, the backup and the
+// new file, on a volume in the temporary folder.
+void BM_WriteBack(benchmark::State& state)
+{
+    const int books = static_cast<int>(state.range(0));
+    QTemporaryDir volume;
+    const QString file = ReaderFixtures::makeVolume(volume.path(), ReaderFixtures::Volume::Internal,
+                                                    ReaderFixtures::generatedDatabase(books, 500));
+    BookCache bookCache;
+    QList<BookInfo> dbBooks;
+    Media media(bookCache, dbBooks);
+    QString title;
+    QString error;
+    if (!media.readMediaXml(volume.path(), volume.path(), file, error)) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
+    for (auto _ : state) {
+        if (!media.writeBack(title, error)) {
+            state.SkipWithError(qPrintable(error));
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(file).size());
+}
+
 } // namespace
 
 BENCHMARK(BM_FirstLoad)
@@ -173,6 +200,7 @@ BENCHMARK(BM_FirstLoad)
 BENCHMARK(BM_ReadMediaXml)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadCacheXml)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindTextIdEveryBook)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteBack)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -101,8 +101,10 @@ public:
 
     // Writes the document (or the preview's edited text, when it was taken from the document's
     // present state) back to dbPath, keeping the previous file as dbPath + ".bak". The backup
-    // and the database are each replaced whole or not at all. On failure false, with the
-    // message's title and text (HTML) in title and error, and nothing changed on the device.
+    // and the database are each replaced whole or not at all. Nothing outside root is written (a
+    // link is replaced, never written through), nor a document the loader would refuse. On
+    // failure false, with the message's title and text (HTML) in title and error, and nothing
+    // changed on the device.
     bool writeBack(QString& title, QString& error);
     // Whether text would load as this database's kind; the reason in why when not.
     bool acceptsPreview(const QString& text, QString& why) const;
