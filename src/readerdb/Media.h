@@ -139,7 +139,10 @@ public:
     bool keepDocument = true;
     // Where the collection update writes its lines; set for the run by its caller.
     Report* logWindow = nullptr;
+    // The counter of new ids, never above the top of the range; counterSpent once it handed out
+    // the top itself.
     qint32 nextId = 0;
+    bool counterSpent = false;
     QList<qint32> freeIds;
     IdList usedIds;
     bool cacheMode = false;
@@ -169,6 +172,12 @@ private:
     bool readDocumentAgain(QString& error);
     void buildTextIndex();
     void freeId(qint32 id);
+    // A book whose id is no positive number, or one an earlier book carries, gets a new one.
+    void giveBooksIdsOfTheirOwn(Report& report);
+    // A line of the update's log for a file or folder the scan leaves out: why, with %1 for
+    // its path.
+    void leaveOut(const QString& why, const QString& path);
+    bool idTaken(qint32 id) const;
 
     // The document element (xdbLite or cache).
     pugi::xml_node top;
@@ -178,6 +187,8 @@ private:
     // Ids of the elements that own one (not the items, which refer to books), with how many
     // elements carry each: an id is free again only when the last of them goes.
     QHash<qint32, int> idOwners;
+    // Below this no id is free, once the counter is spent.
+    qint32 lowestUnchecked = 1;
     // What one update run reads besides the document.
     const Settings* runSettings = nullptr;
     QSet<QString> visitedDirs;
