@@ -61,7 +61,8 @@ public:
     bool readCacheXmlData(const QByteArray& data, const QString& root, const QString& booksDir,
                           const QString& dbFile, QString& error);
 
-    // The id for a new book or playlist element.
+    // The id for a new book or playlist element: positive, and never one an element carries or
+    // one handed out before.
     qint32 allocateId();
 
     // An absolute path made relative to root (unchanged when it is not root or below it).
@@ -187,7 +188,8 @@ private:
     // Ids of the elements that own one (not the items, which refer to books), with how many
     // elements carry each: an id is free again only when the last of them goes.
     QHash<qint32, int> idOwners;
-    // Below this no id is free, once the counter is spent.
+    // Where the look for the lowest free id, once the counter is spent, goes on: the ids below
+    // were taken when it passed them.
     qint32 lowestUnchecked = 1;
     // What one update run reads besides the document.
     const Settings* runSettings = nullptr;
