@@ -64,3 +64,6 @@ for name, text in seeds.items():
         f.write(text.encode("utf-8"))
 with open(os.path.join(OUT, "media_utf16.xml"), "wb") as f:
     f.write(seeds["media_full.xml"].replace('encoding="UTF-8"', 'encoding="UTF-16"').encode("utf-16"))
+# Declared windows-1251, as many databases of Russian readers are: read in it, written back in it.
+with open(os.path.join(OUT, "media_cp1251.xml"), "wb") as f:
+    f.write(seeds["media_full.xml"].replace('encoding="UTF-8"', 'encoding="windows-1251"').encode("cp1251"))

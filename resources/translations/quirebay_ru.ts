@@ -1501,6 +1501,42 @@ Can&apos;t remove old content from %1 directory
         <source>Can&apos;t write &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;/b&gt;: &lt;b&gt;&lt;font color=#ff0000&gt;%2&lt;/font&gt;&lt;/b&gt;&lt;br&gt;Nothing was written.</source>
         <translation>Не удалось записать &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;/b&gt;: &lt;b&gt;&lt;font color=#ff0000&gt;%2&lt;/font&gt;&lt;/b&gt;&lt;br&gt;Ничего не записано.</translation>
     </message>
+    <message>
+        <source>new id %1 for %2: another book has the id %3</source>
+        <translation>новый идентификатор %1 для %2: идентификатор %3 есть у другой книги</translation>
+    </message>
+    <message>
+        <source>new id %1 for %2: &quot;%3&quot; is not an id</source>
+        <translation>новый идентификатор %1 для %2: «%3» не идентификатор</translation>
+    </message>
+    <message>
+        <source>control characters left out: %1</source>
+        <translation>управляющие символы удалены: %1</translation>
+    </message>
+    <message>
+        <source>left out, more than %1 folders deep: %2</source>
+        <translation>пропущено, вложенность больше %1 папок: %2</translation>
+    </message>
+    <message>
+        <source>left out, the name is not UTF-8: %1</source>
+        <translation>пропущено, имя не в UTF-8: %1</translation>
+    </message>
+    <message>
+        <source>left out, the name holds control characters: %1</source>
+        <translation>пропущено, в имени есть управляющие символы: %1</translation>
+    </message>
+    <message>
+        <source>left out, not a regular file: %1</source>
+        <translation>пропущено, не обычный файл: %1</translation>
+    </message>
+    <message>
+        <source>left out, larger than %1 MB: %2</source>
+        <translation>пропущено, больше %1 МБ: %2</translation>
+    </message>
+    <message>
+        <source>the encoding &quot;%1&quot; it declares is not supported</source>
+        <translation>объявленная в нём кодировка «%1» не поддерживается</translation>
+    </message>
 </context>
 <context>
     <name>PreviewXml</name>

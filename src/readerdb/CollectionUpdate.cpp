@@ -58,6 +58,36 @@ QSet<qint32> idsOutside(pugi::xml_node from, const char* collection)
 
 } // namespace
 
+void Media::giveBooksIdsOfTheirOwn(Report& report)
+{
+    // Playlist items name books by id: an id that is no number would make an item of no book,
+    // one that two books carry an item of either.
+    QSet<qint32> seen;
+    forEachElement(*doc, tag("xs1:text"), [&](pugi::xml_node text) {
+        pugi::xml_attribute id = text.attribute("id");
+        const qint32 value = toInt32(id.value());
+        if (value > 0 && !seen.contains(value)) {
+            seen.insert(value);
+            return;
+        }
+        const QString old = QString::fromUtf8(id.value());
+        if (id)
+            freeId(value);
+        else
+            id = text.append_attribute("id");
+        const qint32 fresh = allocateId();
+        seen.insert(fresh);
+        id.set_value(fresh);
+        const QString path = attributeText(text, "path");
+        const QString line = value > 0 ? tr("new id %1 for %2: another book has the id %3")
+                                             .arg(QString::number(fresh), path, old)
+                                       : tr("new id %1 for %2: \"%3\" is not an id")
+                                             .arg(QString::number(fresh), path, old);
+        writeUpdateLine(report, QStringLiteral("    ") + line + QLatin1Char('\n'));
+    });
+    invalidateTextIndex();
+}
+
 bool Media::updateCollections(Report& report, const Settings& settings)
 {
     if (!loaded)
@@ -113,6 +143,7 @@ bool Media::updateCollections(Report& report, const Settings& settings)
         }
     }
     dump(1);
+    giveBooksIdsOfTheirOwn(report);
 
     // Only the database's records stay, and each must be found on the volume again.
     for (auto it = bookCache.begin(); it != bookCache.end();) {
@@ -161,7 +192,10 @@ bool Media::updateCollections(Report& report, const Settings& settings)
     for (const pugi::xml_node& text : outermostElements(*doc, tag("xs1:text"))) {
         const QString path = attributeText(text, "path");
         const auto record = bookCache.constFind(cacheKey(path));
-        if (record == bookCache.constEnd() || !record->fromFile) {
+        // A book the scan did not take (a kind it does not know, a folder it did not enter) is
+        // still there while its file is: its reading position and bookmarks stay.
+        if ((record == bookCache.constEnd() || !record->fromFile) &&
+            !QFileInfo(cacheKey(path)).isFile()) {
             writeUpdateLine(report, path + QLatin1Char('\n'));
             if (!cacheMode)
                 freeId(toInt32(text.attribute("id").value()));
@@ -255,6 +289,13 @@ bool Media::updateCollections(Report& report, const Settings& settings)
                                 .arg(QDateTime::currentDateTime().toString(),
                                      QStringLiteral("quirebay"), QStringLiteral("1.12"));
     doc->insert_child_before(pugi::node_comment, top).set_value(created.toUtf8().constData());
+    // Names, index.name files and book metadata may hold control characters, which no XML
+    // reader takes back, not even as references.
+    removeForbiddenCharacters(*doc, [&](const QString& cleaned) {
+        writeUpdateLine(report, QStringLiteral("    ") +
+                                    tr("control characters left out: %1").arg(cleaned) +
+                                    QLatin1Char('\n'));
+    });
     dump(7);
     ++generation;
     return true;

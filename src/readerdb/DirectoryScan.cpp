@@ -1,8 +1,10 @@
+#include "bookinfo/BookReaders.h"
 #include "bookinfo/ReadBookInfo.h"
 #include "common/FileAccess.h"
 #include "common/Report.h"
 #include "readerdb/CollectionLog.h"
 #include "readerdb/Media.h"
+#include "readerdb/MediaXml.h"
 #include "readerdb/OrderFileReading.h"
 #include "settings/BookKinds.h"
 
@@ -10,7 +12,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -64,6 +70,36 @@ void setAttribute(pugi::xml_node node, const char* name, const QString& value)
     node.append_attribute(name).set_value(value.toUtf8().constData());
 }
 
+// The folders and files of directory whose names are not valid UTF-8, each as well as it can be
+// shown.
+struct UnspelledName {
+    QString shown;
+    bool directory;
+};
+QList<UnspelledName> namesNotUtf8(const QString& directory)
+{
+    QList<UnspelledName> names;
+    const QByteArray native = QFile::encodeName(directory);
+    DIR* listing = ::opendir(native.constData());
+    if (!listing)
+        return names;
+    while (const dirent* entry = ::readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        if (QFile::encodeName(QFile::decodeName(name)) == name)
+            continue;
+        struct stat status = {};
+        const bool directory =
+            entry->d_type == DT_DIR ||
+            (entry->d_type == DT_UNKNOWN &&
+             ::stat((native + '/' + name).constData(), &status) == 0 && S_ISDIR(status.st_mode));
+        names.append({QFile::decodeName(name), directory});
+    }
+    ::closedir(listing);
+    std::sort(names.begin(), names.end(),
+              [](const UnspelledName& a, const UnspelledName& b) { return a.shown < b.shown; });
+    return names;
+}
+
 struct Kept {
     qsizetype entry;
     bool directory;
@@ -71,6 +107,19 @@ struct Kept {
 };
 
 } // namespace
+
+void Media::leaveOut(const QString& why, const QString& path)
+{
+    if (!logWindow)
+        return;
+    QString shown = path;
+    for (QChar& c : shown) {
+        if (holdsForbiddenCharacter(QStringView(&c, 1)))
+            c = QChar::ReplacementCharacter;
+    }
+    writeUpdateLine(*logWindow,
+                    QStringLiteral("    ") + QString(why).arg(shown) + QLatin1Char('\n'));
+}
 
 void Media::scanDirectory(const QString& numberPrefix, const QString& parentName, qint32 index,
                           const QString& numberFormat, const QString& directory)
@@ -85,8 +134,12 @@ void Media::scanDirectory(const QString& numberPrefix, const QString& parentName
     // on the volume.
     const QString canonical = QFileInfo(directory).canonicalFilePath();
     if (canonical.isEmpty() || canonicalRoot.isEmpty() || !isWithinRoot(canonical, canonicalRoot) ||
-        visitedDirs.contains(canonical) || scanDepth >= kMaxScanDepth)
+        visitedDirs.contains(canonical))
         return;
+    if (scanDepth >= kMaxScanDepth) {
+        leaveOut(tr("left out, more than %1 folders deep: %2").arg(kMaxScanDepth), directory);
+        return;
+    }
     visitedDirs.insert(canonical);
     ++scanDepth;
     struct DepthGuard {
@@ -99,6 +152,11 @@ void Media::scanDirectory(const QString& numberPrefix, const QString& parentName
     const QFileInfoList listing = QDir(directory).entryInfoList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
         QDir::Name | QDir::DirsFirst);
+    // The listing passes over names it cannot spell, and so would the database.
+    for (const UnspelledName& name : namesNotUtf8(directory)) {
+        if (name.directory || bookKindOf(name.shown, settings.fb2_pattern) != KindNone)
+            leaveOut(tr("left out, the name is not UTF-8: %1"), joinPath(directory, name.shown));
+    }
 
     // Unlisted folders, then what index.order names in its order, then the unlisted files.
     std::vector<qsizetype> ordered;
@@ -145,35 +203,53 @@ void Media::scanDirectory(const QString& numberPrefix, const QString& parentName
                 (entry.isDir() && visitedDirs.contains(target)))
                 continue;
         }
+        const QString fullPath = joinPath(directory, entry.fileName());
+        // What goes into the database is XML, which cannot carry every character of a name.
+        const bool spellable = !holdsForbiddenCharacter(entry.fileName());
         if (entry.isDir()) {
+            if (!spellable) {
+                leaveOut(tr("left out, the name holds control characters: %1"), fullPath);
+                continue;
+            }
             kept.push_back({i, true, 0});
             ++keptDirectories;
             continue;
         }
         // The loader keys its records by the device-relative path; the scan meets them there.
-        const QString fullPath = joinPath(directory, entry.fileName());
         const QString relativePath = devicePath(fullPath);
         const QString key = cacheKey(relativePath);
         const BookKind kind = bookKindOf(fullPath, settings.fb2_pattern);
-        if (kind == KindNone)
+        // The document decides what is known, not the kind or the record: a book that has an
+        // element keeps it and never gets a second one.
+        const auto [knownId, known] = findTextId(relativePath);
+        if (kind == KindNone && !known)
             continue;
-        // A known book is taken from the cache; reading an unknown one puts it there.
-        auto record = bookCache.find(key);
-        if (record == bookCache.end()) {
-            BookInfo read;
-            if (!readBookInfo(read, bookCache, key, kind))
-                continue;
-            record = bookCache.find(key);
-            if (record == bookCache.end())
-                continue;
+        if (!spellable) {
+            leaveOut(tr("left out, the name holds control characters: %1"), fullPath);
+            continue;
         }
+        if (!entry.isFile()) {
+            leaveOut(tr("left out, not a regular file: %1"), fullPath);
+            continue;
+        }
+        if (known) {
+            if (const auto record = bookCache.find(key); record != bookCache.end())
+                record->fromFile = true;
+            kept.push_back({i, false, knownId});
+            continue;
+        }
+        // A known record is taken from the cache; reading an unknown book puts it there.
+        BookInfo read;
+        if (!readBookInfo(read, bookCache, key, kind)) {
+            if (entry.size() > kMaxBookFileBytes)
+                leaveOut(tr("left out, larger than %1 MB: %2").arg(kMaxBookFileBytes >> 20),
+                         fullPath);
+            continue;
+        }
+        const auto record = bookCache.find(key);
+        if (record == bookCache.end())
+            continue;
         record->fromFile = true;
-        // The document decides what is new, not the record: a book that already has an element
-        // never gets a second one, however its record came into the cache.
-        if (const auto [id, found] = findTextId(relativePath); found) {
-            kept.push_back({i, false, id});
-            continue;
-        }
         const BookInfo& info = *record;
         writeUpdateLine(report, QStringLiteral("    new book       - %1\n").arg(fullPath));
         pugi::xml_node text = firstText

@@ -3,6 +3,7 @@
 #include "common/FileAccess.h"
 #include "readerdb/MediaXml.h"
 #include "readerdb/ReaderDbLog.h"
+#include "readerdb/XmlEncoding.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -23,6 +24,8 @@ const char* const kOpenFailed = QT_TRANSLATE_NOOP("Media", "Can't open file %1: 
 const char* const kParseFailed =
     QT_TRANSLATE_NOOP("Media", "File: %1<br>Line: %2, Column: %3 -- %4");
 const char* const kFileTooLarge = QT_TRANSLATE_NOOP("Media", "File too large");
+const char* const kUnknownEncoding =
+    QT_TRANSLATE_NOOP("Media", "the encoding \"%1\" it declares is not supported");
 const char* const kTooManyElements = QT_TRANSLATE_NOOP("Media", "Too many elements.");
 const char* const kEntitiesRefused =
     QT_TRANSLATE_NOOP("Media", "Entity declarations are not supported.");
@@ -34,14 +37,6 @@ const char* const kNoNextId =
 const char* const kOneRecords = QT_TRANSLATE_NOOP("Media", "Should be one \"records\" tag.");
 const char* const kOneCache = "Should be one \"cache\" tag!";
 const char* const kMissingPath = "File: %1<br>Line: %2 - missing path";
-
-// The counter is 32-bit and read from the file; past the top it wraps instead of overflowing.
-qint32 takeAndIncrease(qint32& counter)
-{
-    const qint32 value = counter;
-    counter = static_cast<qint32>(static_cast<quint32>(counter) + 1u);
-    return value;
-}
 
 // root + "/" + path, without doubling the separator of a root that already ends with one (the
 // file-system root), so it matches the panel's keys.
@@ -150,6 +145,13 @@ bool Media::loadFile(bool cache, const QString& rootDir, const QString& books,
 bool Media::parse(bool cache, QByteArray data, const OriginalText& original, const QString& dbFile,
                   Parsed& parsed, QString& error)
 {
+    // Read as UTF-8, a file in another encoding would lose its books' names and their bookmarks
+    // at the next update.
+    if (const std::optional<QString> encoding = unsupportedXmlEncoding(data)) {
+        error = message(cache, kOpenFailed)
+                    .arg(dbFile, message(cache, kUnknownEncoding).arg(encoding->toHtmlEscaped()));
+        return false;
+    }
     parsed.text = xmlToUtf8(std::move(data));
     const auto parseError = [&](ptrdiff_t offset, const QString& reason) {
         const TextPosition at = textPosition(xmlToUtf8(original()), offset);
@@ -237,11 +239,14 @@ bool Media::parse(bool cache, QByteArray data, const OriginalText& original, con
             error = message(cache, kNoNextId);
             return false;
         }
-        // A counter at or below an id in use would hand that id out a second time.
+        // Counting on from above every id in use keeps new ids clear of them; with an id at the
+        // top of the range the counter starts where the file says and skips what is taken.
         parsed.counter = toInt32(next.value());
         if (anyOwned && maxOwned < std::numeric_limits<qint32>::max())
             parsed.counter = std::max(parsed.counter, maxOwned + 1);
     }
+    // Ids are positive.
+    parsed.counter = std::max(parsed.counter, 1);
 
     if (!parsed.books.empty()) {
         // The holder takes new playlists; a book that is itself the document element has no
@@ -355,6 +360,8 @@ bool Media::load(bool cache, QByteArray data, const OriginalText& original, cons
         top = records = firstText = pugi::xml_node();
     }
     nextId = parsed.counter;
+    counterSpent = false;
+    lowestUnchecked = 1;
     idOwners = std::move(parsed.owners);
     // Ids of earlier loads stay: an id once seen on the card is never handed out.
     for (qint32 id : std::as_const(parsed.idsFound))
@@ -388,17 +395,39 @@ bool Media::readDocumentAgain(QString& error)
     return ok;
 }
 
+bool Media::idTaken(qint32 id) const
+{
+    return idOwners.contains(id) || (cacheMode && usedIds.contains(id));
+}
+
 qint32 Media::allocateId()
 {
-    if (cacheMode) {
-        qint32 id = takeAndIncrease(nextId);
-        while (usedIds.contains(id))
-            id = takeAndIncrease(nextId);
-        return id;
+    qint32 id = 0;
+    while (!cacheMode && !freeIds.isEmpty() && id == 0) {
+        id = freeIds.takeFirst();
+        if (id <= 0 || idTaken(id))
+            id = 0;
     }
-    if (!freeIds.isEmpty())
-        return freeIds.takeFirst();
-    return takeAndIncrease(nextId);
+    // The counter goes up to the top of the range and never past it: a wrapped counter would
+    // write negative ids.
+    while (id == 0 && !counterSpent) {
+        const qint32 next = nextId;
+        if (nextId == std::numeric_limits<qint32>::max())
+            counterSpent = true;
+        else
+            ++nextId;
+        if (!idTaken(next))
+            id = next;
+    }
+    // Then the lowest id nobody carries. The element cap keeps far more ids free than a
+    // document can use, so one is always found.
+    if (id == 0) {
+        while (idTaken(lowestUnchecked) && lowestUnchecked < std::numeric_limits<qint32>::max())
+            ++lowestUnchecked;
+        id = lowestUnchecked;
+    }
+    ++idOwners[id];
+    return id;
 }
 
 void Media::freeId(qint32 id)

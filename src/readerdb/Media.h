@@ -61,7 +61,8 @@ public:
     bool readCacheXmlData(const QByteArray& data, const QString& root, const QString& booksDir,
                           const QString& dbFile, QString& error);
 
-    // The id for a new book or playlist element.
+    // The id for a new book or playlist element: positive, and never one an element carries or
+    // one handed out before.
     qint32 allocateId();
 
     // An absolute path made relative to root (unchanged when it is not root or below it).
@@ -141,7 +142,10 @@ public:
     bool keepDocument = true;
     // Where the collection update writes its lines; set for the run by its caller.
     Report* logWindow = nullptr;
+    // The counter of new ids, never above the top of the range; counterSpent once it handed out
+    // the top itself.
     qint32 nextId = 0;
+    bool counterSpent = false;
     QList<qint32> freeIds;
     IdList usedIds;
     bool cacheMode = false;
@@ -171,6 +175,12 @@ private:
     bool readDocumentAgain(QString& error);
     void buildTextIndex();
     void freeId(qint32 id);
+    // A book whose id is no positive number, or one an earlier book carries, gets a new one.
+    void giveBooksIdsOfTheirOwn(Report& report);
+    // A line of the update's log for a file or folder the scan leaves out: why, with %1 for
+    // its path.
+    void leaveOut(const QString& why, const QString& path);
+    bool idTaken(qint32 id) const;
 
     // The document element (xdbLite or cache).
     pugi::xml_node top;
@@ -180,6 +190,9 @@ private:
     // Ids of the elements that own one (not the items, which refer to books), with how many
     // elements carry each: an id is free again only when the last of them goes.
     QHash<qint32, int> idOwners;
+    // Where the look for the lowest free id, once the counter is spent, goes on: the ids below
+    // were taken when it passed them.
+    qint32 lowestUnchecked = 1;
     // What one update run reads besides the document.
     const Settings* runSettings = nullptr;
     QSet<QString> visitedDirs;

@@ -1,8 +1,6 @@
 #include "readerdb/MediaXml.h"
 
-#include <QRegularExpression>
-#include <QStringDecoder>
-#include <QStringEncoder>
+#include "readerdb/XmlEncoding.h"
 
 #include <charconv>
 #include <cstring>
@@ -11,46 +9,6 @@
 
 namespace
 {
-
-// The encoding a declaration at the start of text names, if any.
-std::optional<QStringConverter::Encoding> declaredEncoding(QByteArrayView head)
-{
-    static const QRegularExpression encoding(
-        QStringLiteral("^\\s*<\\?xml[^>]*\\sencoding\\s*=\\s*[\"']([A-Za-z0-9._-]+)[\"']"));
-    const QRegularExpressionMatch m =
-        encoding.match(QString::fromLatin1(head.first(std::min<qsizetype>(head.size(), 256))));
-    if (!m.hasMatch())
-        return std::nullopt;
-    return QStringConverter::encodingForName(m.captured(1).toLatin1().constData());
-}
-
-// What the device's files are written in: UTF-8 unless the declaration names UTF-16 or Latin-1.
-QStringConverter::Encoding outputEncoding(std::optional<QStringConverter::Encoding> declared)
-{
-    if (!declared)
-        return QStringConverter::Utf8;
-    switch (*declared) {
-    case QStringConverter::Utf16:
-    case QStringConverter::Utf16LE:
-    case QStringConverter::Utf16BE:
-    case QStringConverter::Latin1:
-        return *declared;
-    default:
-        return QStringConverter::Utf8;
-    }
-}
-
-QByteArray encodeText(const QString& text, QStringConverter::Encoding encoding)
-{
-    if (encoding == QStringConverter::Utf8)
-        return text.toUtf8();
-    if (encoding == QStringConverter::Utf16)
-        encoding = QStringConverter::Utf16LE;
-    const auto flags = encoding == QStringConverter::Latin1 ? QStringConverter::Flag::Default
-                                                            : QStringConverter::Flag::WriteBom;
-    QStringEncoder encoder(encoding, flags);
-    return encoder.encode(text);
-}
 
 class ByteWriter : public pugi::xml_writer
 {
@@ -71,36 +29,17 @@ QByteArray serializeUtf8(const pugi::xml_document& document)
     return writer.bytes;
 }
 
-std::optional<QStringConverter::Encoding> documentEncoding(const pugi::xml_document& document)
+// The encoding the document's declaration names; only a declaration that starts the document
+// is one, as when it is read.
+QString documentEncoding(const pugi::xml_document& document)
 {
-    for (pugi::xml_node node = document.first_child(); node; node = node.next_sibling()) {
-        if (node.type() == pugi::node_declaration) {
-            const pugi::xml_attribute name = node.attribute("encoding");
-            if (!name)
-                return std::nullopt;
-            return QStringConverter::encodingForName(name.value());
-        }
-    }
-    return std::nullopt;
+    const pugi::xml_node first = document.first_child();
+    if (first.type() != pugi::node_declaration)
+        return QString();
+    return QString::fromUtf8(first.attribute("encoding").value());
 }
 
 } // namespace
-
-QByteArray xmlToUtf8(QByteArray data)
-{
-    std::optional<QStringConverter::Encoding> encoding =
-        QStringConverter::encodingForData(data, char16_t('<'));
-    if (!encoding)
-        encoding = declaredEncoding(data);
-    if (!encoding || *encoding == QStringConverter::Utf8 || *encoding == QStringConverter::System) {
-        if (data.startsWith("\xef\xbb\xbf"))
-            data.remove(0, 3);
-        return data;
-    }
-    QStringDecoder decoder(*encoding);
-    const QString text = decoder.decode(data);
-    return text.toUtf8();
-}
 
 pugi::xml_parse_result loadXmlInPlace(pugi::xml_document& document, QByteArray& utf8)
 {
@@ -175,6 +114,65 @@ qint32 toInt32(const char* text)
     return value;
 }
 
+bool holdsForbiddenCharacter(QStringView text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u == 0xfffe || u == 0xffff)
+            return true;
+    }
+    return false;
+}
+
+namespace
+{
+
+// The UTF-8 of value without the forbidden characters; nothing when it holds none.
+std::optional<QByteArray> withoutForbidden(const char* value)
+{
+    const auto forbiddenAt = [](const unsigned char* p) -> int {
+        if (p[0] < 0x20 && p[0] != '\t' && p[0] != '\n' && p[0] != '\r')
+            return 1;
+        if (p[0] == 0xef && p[1] == 0xbf && (p[2] == 0xbe || p[2] == 0xbf))
+            return 3;
+        return 0;
+    };
+    const auto* bytes = reinterpret_cast<const unsigned char*>(value);
+    const unsigned char* p = bytes;
+    while (*p && !forbiddenAt(p))
+        ++p;
+    if (!*p)
+        return std::nullopt;
+    QByteArray out(value, p - bytes);
+    while (*p) {
+        if (const int skip = forbiddenAt(p))
+            p += skip;
+        else
+            out += char(*p++);
+    }
+    return out;
+}
+
+} // namespace
+
+void removeForbiddenCharacters(pugi::xml_node from,
+                               const std::function<void(const QString& cleaned)>& cleaned)
+{
+    walkNodes(from, [&](pugi::xml_node node) {
+        for (pugi::xml_attribute attribute : node.attributes()) {
+            if (const std::optional<QByteArray> out = withoutForbidden(attribute.value())) {
+                attribute.set_value(out->constData());
+                cleaned(QString::fromUtf8(*out));
+            }
+        }
+        if (const std::optional<QByteArray> out = withoutForbidden(node.value())) {
+            node.set_value(out->constData());
+            cleaned(QString::fromUtf8(*out));
+        }
+        return true;
+    });
+}
+
 std::vector<pugi::xml_node> outermostElements(pugi::xml_node from, const char* name)
 {
     std::vector<pugi::xml_node> found;
@@ -189,10 +187,10 @@ std::vector<pugi::xml_node> outermostElements(pugi::xml_node from, const char* n
 
 QByteArray serializeXml(const pugi::xml_document& document)
 {
-    const QStringConverter::Encoding encoding = outputEncoding(documentEncoding(document));
-    if (encoding == QStringConverter::Utf8)
+    const QString encoding = documentEncoding(document);
+    if (encoding.isEmpty())
         return serializeUtf8(document);
-    return encodeText(QString::fromUtf8(serializeUtf8(document)), encoding);
+    return encodeXml(QString::fromUtf8(serializeUtf8(document)), encoding);
 }
 
 QString serializeXmlText(const pugi::xml_document& document)
@@ -202,5 +200,5 @@ QString serializeXmlText(const pugi::xml_document& document)
 
 QByteArray encodeXmlText(const QString& text)
 {
-    return encodeText(text, outputEncoding(declaredEncoding(text.left(256).toLatin1())));
+    return encodeXml(text, declaredXmlEncoding(text.left(256).toLatin1()).value_or(QString()));
 }

@@ -6,14 +6,11 @@
 #include <pugixml.hpp>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 // The XML handling of the reader's database files, on pugixml: names with their prefixes are
 // plain names, comments, the declaration and the document type are kept as read.
-
-// The bytes of an XML file as UTF-8: a byte-order mark or the declaration's encoding decides;
-// without either the bytes are taken as UTF-8.
-QByteArray xmlToUtf8(QByteArray data);
 
 // Parses UTF-8 text into document, keeping what the device may rely on. The parse works in
 // place, saving a copy of a file of several MiB: the document's names and values point into
@@ -68,12 +65,21 @@ template <typename Visit> void forEachElement(pugi::xml_node from, const char* n
     });
 }
 
+// Whether text holds a character XML 1.0 does not allow, even as a reference: a control
+// character other than tab, line feed and carriage return, U+FFFE or U+FFFF.
+bool holdsForbiddenCharacter(QStringView text);
+
+// Removes those characters from every value below from (attributes, text, comments, processing
+// instructions) and calls cleaned(value) with each value changed, as it is now.
+void removeForbiddenCharacters(pugi::xml_node from,
+                               const std::function<void(const QString& cleaned)>& cleaned);
+
 // The elements named name in document order, leaving out those inside another of them (they go
 // when it goes).
 std::vector<pugi::xml_node> outermostElements(pugi::xml_node from, const char* name);
 
-// The document indented by 4, in the encoding its declaration names (UTF-16 with a byte-order
-// mark, Latin-1, UTF-8 otherwise).
+// The document indented by 4, in the encoding its declaration names (UTF-8 when it names none),
+// with what that encoding cannot hold as character references.
 QByteArray serializeXml(const pugi::xml_document& document);
 // The same as UTF-8 text.
 QString serializeXmlText(const pugi::xml_document& document);

@@ -327,8 +327,9 @@ BookKind bookKindOf(const QString& name, const QString& fb2Pattern)
         {QLatin1String(".rtf"), KindRtf},   {QLatin1String(".txt"), KindTxt},
         {QLatin1String(".epub"), KindEpub},
     };
+    // Books from other systems often carry upper-case suffixes (A.PDF, B.LRF).
     for (const auto& s : suffixes) {
-        if (name.endsWith(s.suffix, Qt::CaseSensitive))
+        if (name.endsWith(s.suffix, Qt::CaseInsensitive))
             return s.kind;
     }
     return isFb2File(name, fb2Pattern) ? KindFb2 : KindNone;

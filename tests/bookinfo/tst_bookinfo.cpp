@@ -782,10 +782,13 @@ void TestBookInfo::wholeBooksFromFiles()
     QCOMPARE(info.size, qint32(big.size()));
     QVERIFY(cache.contains(m_dir.path() + QStringLiteral("/idiot.fb2")));
 
-    // Names decide the kind: upper-case .LRF is no book.
+    // Names decide the kind, whatever the letter case of the suffix.
     file(QStringLiteral("UP.LRF"), lrfFileBytes(lrfInfoXml(QStringLiteral("A"), "T")));
     BookInfo up;
-    QVERIFY(!readPanelBookInfo(QStringLiteral("UP.LRF"), cache, m_dir.path(), up));
+    QVERIFY(readPanelBookInfo(QStringLiteral("UP.LRF"), cache, m_dir.path(), up));
+    QCOMPARE(up.kind, KindLrf);
+    file(QStringLiteral("up.jpg"), lrfFileBytes(lrfInfoXml(QStringLiteral("A"), "T")));
+    QVERIFY(!readPanelBookInfo(QStringLiteral("up.jpg"), cache, m_dir.path(), up));
     file(QStringLiteral("low.lrf"), lrfFileBytes(lrfInfoXml(QStringLiteral("A"), "T")));
     QVERIFY(readPanelBookInfo(QStringLiteral("low.lrf"), cache, m_dir.path(), up));
     QCOMPARE(up.kind, KindLrf);

@@ -8,9 +8,16 @@
 #include "support/TestMain.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ReaderFixtures;
 
@@ -139,6 +146,8 @@ struct Reader {
         for (const pugi::xpath_node& x : media.doc->select_nodes("//*[@id]")) {
             const pugi::xml_node e = x.node();
             const qint32 id = e.attribute("id").as_int();
+            QVERIFY2(id > 0 && QByteArray(e.attribute("id").value()) == QByteArray::number(id),
+                     qPrintable(QStringLiteral("not an id: %1").arg(e.attribute("id").value())));
             if (std::strcmp(e.name(), tag("xs1:item")) == 0) {
                 QVERIFY2(books.contains(id),
                          qPrintable(QStringLiteral("item of no book: %1").arg(id)));
@@ -149,8 +158,11 @@ struct Reader {
             highest = std::max(highest, id);
         }
         const pugi::xml_node top = media.doc->document_element();
-        if (kind == Volume::Internal)
+        // Above every id, unless an id stands at the top of the range.
+        if (kind == Volume::Internal && highest < std::numeric_limits<qint32>::max())
             QVERIFY(top.attribute("nextID").as_int() > highest);
+        if (kind == Volume::Internal)
+            QVERIFY(top.attribute("nextID").as_int() > 0);
     }
 };
 
@@ -741,6 +753,288 @@ private slots:
             spoiltLog.plain.startsWith(QStringLiteral("Can't read the database again: File: ")),
             qPrintable(spoiltLog.plain));
         QVERIFY(!spoilt.media.loaded);
+    }
+
+    // Books from other systems carry upper-case suffixes; a book the database knows keeps its
+    // element, reading position and bookmarks while its file is there, whatever its kind.
+    void knownBooksStayWhileTheirFilesAre_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("known");
+        QTest::addColumn<bool>("fileThere");
+        QTest::addColumn<bool>("stays");
+        QTest::addColumn<QString>("mime"); // of a new element
+        QTest::newRow("known A.PDF") << "A.PDF" << true << true << true << QString();
+        QTest::newRow("known B.LRF, unreadable") << "B.LRF" << true << true << true << QString();
+        QTest::newRow("known C.TXT") << "C.TXT" << true << true << true << QString();
+        QTest::newRow("known, no book kind") << "notes.doc" << true << true << true << QString();
+        QTest::newRow("known, gone") << "gone.PDF" << true << false << false << QString();
+        QTest::newRow("new C.TXT") << "C.TXT" << false << true << true << "text/plain";
+        QTest::newRow("new A.Pdf") << "A.Pdf" << false << true << true << "application/pdf";
+    }
+    void knownBooksStayWhileTheirFilesAre()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, known);
+        QFETCH(bool, fileThere);
+        QFETCH(bool, stays);
+        QFETCH(QString, mime);
+        Reader r;
+        r.settings.create_others = false;
+        const QString path = bookFile(QStringLiteral("D/") + name);
+        Database db;
+        db.nextId = 10;
+        db.books = {book(bookFile(QStringLiteral("D/other.txt")), 1)};
+        if (known) {
+            db.books.append(book(path, 2));
+            db.books.last().page = 17;
+            db.books.last().bookmarks = {250};
+        }
+        QStringList files = {bookFile(QStringLiteral("D/other.txt"))};
+        if (fileThere)
+            files.append(path);
+        QVERIFY(r.make(db, files));
+        CaptureReport report;
+        QVERIFY(r.update(report));
+        QCOMPARE(r.bookPaths().contains(path), stays);
+        QCOMPARE(report.plain.contains(QStringLiteral("\n") + path + u'\n'), !stays);
+        if (stays) {
+            QCOMPARE(r.itemsOf(QStringLiteral("D")).contains(path), true);
+            const auto texts = r.elements("xs1:text");
+            const auto it = std::find_if(texts.begin(), texts.end(), [&](pugi::xml_node t) {
+                return QString::fromUtf8(t.attribute("path").value()) == path;
+            });
+            QVERIFY(it != texts.end());
+            if (known) {
+                QCOMPARE(it->attribute("id").as_int(), 2);
+                QCOMPARE(it->attribute("page").as_int(), 17);
+                QCOMPARE(it->child(r.tag("xs1:bookmark")).attribute("pages").as_int(), 250);
+            } else {
+                QCOMPARE(QString::fromUtf8(it->attribute("mime").value()), mime);
+            }
+        }
+        r.checkInvariants();
+    }
+
+    // New books never take an id an element carries, ids never turn negative, and a book
+    // without an id of its own gets one, so that no item says "0" or names two books.
+    void idsStayTheirOwn_data()
+    {
+        QTest::addColumn<QByteArray>("nextId");
+        QTest::addColumn<QByteArray>("firstId"); // of the first book, as the file has it
+        QTest::addColumn<QByteArray>("secondId");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("an id at the top of the range")
+            << QByteArray("3") << QByteArray("2147483647") << QByteArray("4") << QString();
+        QTest::newRow("counter at the top of the range")
+            << QByteArray("2147483647") << QByteArray("1") << QByteArray("2") << QString();
+        QTest::newRow("an id that is no number")
+            << QByteArray("10") << QByteArray("abc") << QByteArray("4")
+            << QStringLiteral(": \"abc\" is not an id\n");
+        QTest::newRow("no id") << QByteArray("10") << QByteArray() << QByteArray("4")
+                               << QStringLiteral(": \"\" is not an id\n");
+        QTest::newRow("a negative id") << QByteArray("10") << QByteArray("-3") << QByteArray("4")
+                                       << QStringLiteral(": \"-3\" is not an id\n");
+        QTest::newRow("two books, one id") << QByteArray("10") << QByteArray("4") << QByteArray("4")
+                                           << QStringLiteral("another book has the id 4\n");
+    }
+    void idsStayTheirOwn()
+    {
+        QFETCH(QByteArray, nextId);
+        QFETCH(QByteArray, firstId);
+        QFETCH(QByteArray, secondId);
+        QFETCH(QString, logged);
+        Reader r;
+        Database db;
+        db.nextId = 77777;
+        db.books = {book(bookFile(QStringLiteral("D/a.txt")), 11111),
+                    book(bookFile(QStringLiteral("D/b.txt")), 22222)};
+        const QString dbFile = makeVolume(r.root, Volume::Internal, db,
+                                          {{bookFile(QStringLiteral("D/a.txt")), "a"},
+                                           {bookFile(QStringLiteral("D/b.txt")), "b"},
+                                           {bookFile(QStringLiteral("D/new1.txt")), "c"},
+                                           {bookFile(QStringLiteral("D/new2.txt")), "d"}});
+        QByteArray xml = mediaXml(db);
+        xml.replace("nextID=\"77777\"", "nextID=\"" + nextId + '"');
+        xml.replace("id=\"11111\"", firstId.isNull() ? QByteArray() : "id=\"" + firstId + '"');
+        xml.replace("id=\"22222\"", "id=\"" + secondId + '"');
+        QVERIFY(writeFile(dbFile, xml));
+        QVERIFY(r.load(dbFile));
+        CaptureReport report;
+        QVERIFY(r.update(report));
+        r.checkInvariants();
+        QCOMPARE(r.itemsOf(QStringLiteral("D")).size(), 4);
+        QVERIFY(!r.itemsOf(QStringLiteral("D")).contains(QStringLiteral("?")));
+        if (!logged.isEmpty())
+            QVERIFY2(report.plain.contains(logged), qPrintable(report.plain));
+        // Of two books with one id the first keeps it; a good id stays as it was.
+        QCOMPARE(r.idOf(bookFile(QStringLiteral("D/b.txt"))) == secondId.toInt(),
+                 firstId != secondId);
+        if (firstId == secondId)
+            QCOMPARE(r.idOf(bookFile(QStringLiteral("D/a.txt"))), secondId.toInt());
+    }
+
+    // A database keeps the encoding it declares: read in it, written back in it, with what it
+    // cannot hold as character references; its books are neither lost nor added again.
+    void declaredEncodingIsKept_data()
+    {
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<bool>("asReferences"); // the file holds its Cyrillic as references
+        QTest::newRow("UTF-8") << "UTF-8" << false;
+        QTest::newRow("ISO-8859-1") << "ISO-8859-1" << true;
+        QTest::newRow("windows-1251") << "windows-1251" << false;
+        QTest::newRow("KOI8-R") << "KOI8-R" << false;
+    }
+    void declaredEncodingIsKept()
+    {
+        QFETCH(QString, encoding);
+        QFETCH(bool, asReferences);
+        Reader r;
+        r.settings.create_others = false;
+        const QString known = bookFile(QStringLiteral("Книги/Толстой.txt"));
+        Database db;
+        db.nextId = 10;
+        db.books = {book(known, 1, QStringLiteral("Толстой"), QStringLiteral("Война и мир"))};
+        db.books[0].bookmarks = {300};
+        const QString dbFile = makeVolume(r.root, Volume::Internal, db,
+                                          {{known, "x"},
+                                           {bookFile(QStringLiteral("Книги/Анна.txt")), "y"},
+                                           {bookFile(QStringLiteral("Книги/Ωmega é.txt")), "z"}});
+        QString text = QString::fromUtf8(mediaXml(db));
+        text.replace(QStringLiteral("encoding=\"UTF-8\""),
+                     QStringLiteral("encoding=\"%1\"").arg(encoding));
+        QByteArray bytes;
+        if (asReferences) {
+            for (const QChar c : std::as_const(text))
+                bytes += c.unicode() < 0x80 ? QByteArray(1, char(c.unicode()))
+                                            : "&#" + QByteArray::number(c.unicode()) + ';';
+        } else {
+            bytes = QStringEncoder(encoding.toLatin1().constData()).encode(text);
+        }
+        QVERIFY(writeFile(dbFile, bytes));
+        QVERIFY(r.load(dbFile));
+
+        for (int run = 0; run < 2; ++run) {
+            CaptureReport report;
+            QVERIFY(r.update(report));
+            QVERIFY2(!report.plain.contains(QStringLiteral("Толстой.txt")),
+                     qPrintable(report.plain));
+            QCOMPARE(report.plain.count(QStringLiteral("new book")), run == 0 ? 2 : 0);
+            const QByteArray written = r.media.serialized();
+            QVERIFY(written.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n")
+                                           .arg(encoding)
+                                           .toLatin1()));
+            QStringDecoder decoder(encoding.toLatin1().constData());
+            const QString read = decoder.decode(written);
+            QVERIFY(!decoder.hasError());
+            QCOMPARE(read.count(u'?'), 2); // of the declaration alone
+            // Cyrillic where the encoding holds it; Greek only in UTF-8.
+            QCOMPARE(read.contains(QStringLiteral("Анна")), !asReferences);
+            QCOMPARE(read.contains(QStringLiteral("&#1040;&#1085;&#1085;&#1072;")), asReferences);
+            QCOMPARE(read.contains(QStringLiteral("Ωmega")), encoding == u"UTF-8");
+            QCOMPARE(read.contains(QStringLiteral("&#937;mega")), encoding != u"UTF-8");
+            const bool holdsAcute = encoding == u"UTF-8" || encoding == u"ISO-8859-1";
+            QVERIFY(
+                read.contains(holdsAcute ? QStringLiteral("é.txt") : QStringLiteral("&#233;.txt")));
+            // What is written reads back as the same books, the known one with its bookmark.
+            QVERIFY(writeFile(dbFile, written));
+            QVERIFY(r.load(dbFile));
+            QCOMPARE(r.idOf(known), 1);
+            QCOMPARE(r.cache.value(r.root + u'/' + known).pages, 300);
+            QCOMPARE(r.cache.value(r.root + u'/' + known).author, QStringLiteral("Толстой"));
+            QCOMPARE(r.bookPaths().size(), 3);
+        }
+    }
+
+    // Control characters of names, index.name and book metadata stay out of the document: XML
+    // 1.0 allows them not even as references. A book whose path would need one is left out.
+    void controlCharactersAreLeftOut()
+    {
+        Reader r;
+        r.settings.create_others = false;
+        QVERIFY(
+            r.make(noBooks(),
+                   {bookFile(QStringLiteral("D/ok.txt")), bookFile(QStringLiteral("D/ti\ttle.txt")),
+                    bookFile(QStringLiteral("E/a\x01"
+                                            "b.txt"))},
+                   {{bookFile(QStringLiteral("D/index.name")), "Bad\fName\x1f\n"}}));
+        CaptureReport report;
+        QVERIFY(r.update(report));
+        QCOMPARE(r.collectionTitles(), QStringList({QStringLiteral("BadName")}));
+        QCOMPARE(r.bookPaths(), QStringList({bookFile(QStringLiteral("D/ok.txt")),
+                                             bookFile(QStringLiteral("D/ti\ttle.txt"))}));
+        QVERIFY2(
+            report.plain.contains(QStringLiteral("    control characters left out: BadName\n")),
+            qPrintable(report.plain));
+        QVERIFY(report.plain.contains(
+            QStringLiteral("    left out, the name holds control characters: %1/%2\n")
+                .arg(r.root, bookFile(QStringLiteral("E/a\uFFFDb.txt")))));
+        const QString written = QString::fromUtf8(r.media.serialized());
+        static const QRegularExpression reference(QStringLiteral("&#(x?)([0-9a-fA-F]+);"));
+        for (const QRegularExpressionMatch& m : reference.globalMatch(written)) {
+            const uint code = m.captured(2).toUInt(nullptr, m.captured(1).isEmpty() ? 10 : 16);
+            QVERIFY2(code >= 0x20 || code == 9 || code == 10 || code == 13,
+                     qPrintable(m.captured()));
+        }
+        QVERIFY(!holdsForbiddenCharacter(written));
+    }
+
+    // What the scan cannot take gets a line of its own in the log and no element: a name the
+    // database cannot spell, a folder too deep, a book too large to read, anything but a regular
+    // file under a book's name.
+    void leftOutOfTheScan_data()
+    {
+        QTest::addColumn<QString>("make"); // what to make beside a readable book
+        QTest::addColumn<QString>("line"); // the log line, %1 the books directory
+        QTest::newRow("name not UTF-8")
+            << "latin1"
+            << "    left out, the name is not UTF-8: %1/D/caf\uFFFD.txt\n";
+        QTest::newRow("folder name not UTF-8")
+            << "latin1 folder"
+            << "    left out, the name is not UTF-8: %1/D/caf\uFFFD\n";
+        // The root counts as the first folder, the books directory as the fourth.
+        QTest::newRow("too deep") << "deep"
+                                  << QStringLiteral(
+                                         "    left out, more than 64 folders deep: %1/D") +
+                                         QStringLiteral("/d").repeated(60) + u'\n';
+        QTest::newRow("FIFO") << "fifo"
+                              << "    left out, not a regular file: %1/D/zero.txt\n";
+        QTest::newRow("larger than 128 MB") << "large"
+                                            << "    left out, larger than 128 MB: %1/D/large.fb2\n";
+    }
+    void leftOutOfTheScan()
+    {
+        QFETCH(QString, make);
+        QFETCH(QString, line);
+        Reader r;
+        r.settings.create_others = false;
+        QVERIFY(r.make(noBooks(), {bookFile(QStringLiteral("D/ok.txt"))}));
+        const QString d = r.books() + QStringLiteral("/D");
+        const QByteArray latin1 = QFile::encodeName(d) + "/caf\xe9";
+        if (make == u"latin1") {
+            QCOMPARE(::close(::open((latin1 + ".txt").constData(), O_CREAT | O_WRONLY, 0600)), 0);
+        } else if (make == u"latin1 folder") {
+            QCOMPARE(::mkdir(latin1.constData(), 0755), 0);
+            QCOMPARE(::close(::open((latin1 + "/in.txt").constData(), O_CREAT | O_WRONLY, 0644)),
+                     0);
+        } else if (make == u"deep") {
+            QString deep = d;
+            for (int i = 0; i < 64; ++i)
+                deep += QStringLiteral("/d");
+            QVERIFY(writeFile(deep + QStringLiteral("/deep.txt"), "x"));
+        } else if (make == u"fifo") {
+            QCOMPARE(mkfifo(QFile::encodeName(d + QStringLiteral("/zero.txt")).constData(), 0600),
+                     0);
+        } else if (make == u"large") {
+            QFile large(d + QStringLiteral("/large.fb2"));
+            QVERIFY(large.open(QIODevice::WriteOnly));
+            QVERIFY(large.resize(129 * 1024 * 1024)); // sparse: costs no disk
+        }
+        CaptureReport report;
+        QVERIFY(r.update(report));
+        QVERIFY2(report.plain.contains(line.arg(r.books())), qPrintable(report.plain));
+        QCOMPARE(report.plain.count(QStringLiteral("    left out")), 1);
+        QCOMPARE(r.bookPaths(), QStringList({bookFile(QStringLiteral("D/ok.txt"))}));
     }
 
     void stageDumps()

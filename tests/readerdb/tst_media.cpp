@@ -394,6 +394,19 @@ private slots:
         QTest::newRow("media: third book without path, UTF-16")
             << false << toUtf16(mediaXml(three), QStringConverter::Utf16LE)
             << QStringLiteral("File: %1<br>Line: 7 - missing path");
+        // Read as UTF-8, a database in another encoding would lose its books at the next update.
+        QTest::newRow("media: unknown encoding")
+            << false << QByteArray("<?xml version=\"1.0\" encoding=\"x-no-such\"?><xdbLite/>")
+            << QStringLiteral("T:Can't open file %1: T:the encoding \"x-no-such\" it declares is "
+                              "not supported");
+        QTest::newRow("cache: encoding that cannot be written back")
+            << true << QByteArray("<?xml version='1.0' encoding='UTF-7'?><cache/>")
+            << QStringLiteral("Can't open file %1: the encoding \"UTF-7\" it declares is not "
+                              "supported");
+        QTest::newRow("media: empty encoding name")
+            << false << QByteArray("<?xml version=\"1.0\" encoding=\"\"?><xdbLite/>")
+            << QStringLiteral(
+                   "T:Can't open file %1: T:the encoding \"\" it declares is not supported");
         QTest::newRow("media: billion laughs")
             << false << billionLaughs("xdbLite")
             << QStringLiteral(
@@ -610,14 +623,17 @@ private slots:
         QCOMPARE(media.allocateId(), 40);
         QCOMPARE(media.allocateId(), 41);
         // Freed ids come back first, oldest first, before the counter grows.
-        media.freeIds = {20, 21, 3};
-        QCOMPARE(media.allocateId(), 20);
-        QCOMPARE(media.allocateId(), 21);
-        media.freeIds.append(31);
-        QCOMPARE(media.allocateId(), 3);
-        QCOMPARE(media.allocateId(), 31);
+        media.freeIds = {25, 26, 5};
+        QCOMPARE(media.allocateId(), 25);
+        QCOMPARE(media.allocateId(), 26);
+        media.freeIds.append(33);
+        QCOMPARE(media.allocateId(), 5);
+        QCOMPARE(media.allocateId(), 33);
         QCOMPARE(media.allocateId(), 42);
         QCOMPARE(media.nextId, 43);
+        // An id an element carries, or one just handed out, is never handed out again.
+        media.freeIds = {9, 30, 42, 0, -4, 27};
+        QCOMPARE(media.allocateId(), 27);
 
         // A reload forgets freed ids and takes the file's counter again.
         media.freeIds = {5};
@@ -627,32 +643,48 @@ private slots:
         QCOMPARE(media.allocateId(), 40);
     }
 
-    // The counter never hands out an id that an element of the file already carries.
+    // The counter never hands out an id that an element of the file already carries, and never
+    // goes past the top of the range into negative ids.
     void mediaCounterStartsAboveIdsInUse_data()
     {
         QTest::addColumn<QByteArray>("nextId");
-        QTest::addColumn<qint32>("first");
-        QTest::newRow("below an id in use") << QByteArray("5") << 10;
-        QTest::newRow("at an id in use") << QByteArray("9") << 10;
-        QTest::newRow("not a number") << QByteArray("12a") << 10;
-        QTest::newRow("above every id") << QByteArray("40") << 40;
+        QTest::addColumn<QByteArray>("imageId"); // of one more element; empty: none
+        QTest::addColumn<QList<qint32>>("ids");
+        QTest::newRow("below an id in use") << QByteArray("5") << QByteArray() << QList{10, 11};
+        QTest::newRow("at an id in use") << QByteArray("9") << QByteArray() << QList{10, 11};
+        QTest::newRow("not a number") << QByteArray("12a") << QByteArray() << QList{10, 11};
+        QTest::newRow("above every id") << QByteArray("40") << QByteArray() << QList{40, 41};
+        QTest::newRow("negative") << QByteArray("-7") << QByteArray("-2") << QList{10, 11};
+        QTest::newRow("an id at the top of the range")
+            << QByteArray("2") << QByteArray("2147483647") << QList{2, 4, 5, 6, 7, 8, 10};
+        QTest::newRow("counter at the top of the range")
+            << QByteArray("2147483646") << QByteArray() << QList{2147483646, 2147483647, 1, 2, 4};
+        QTest::newRow("counter and an id at the top")
+            << QByteArray("2147483647") << QByteArray("2147483647") << QList{1, 2, 4, 5};
     }
 
     void mediaCounterStartsAboveIdsInUse()
     {
         QFETCH(QByteArray, nextId);
-        QFETCH(qint32, first);
-        const QByteArray xml = "<xdbLite xmlns:xs1=\"urn:x\" nextID=\"" + nextId +
-                               "\"><records><xs1:text path=\"a\" id=\"3\"/>"
-                               "<xs1:playlist id=\"9\"><xs1:item id=\"77\"/></xs1:playlist>"
-                               "</records></xdbLite>";
+        QFETCH(QByteArray, imageId);
+        QFETCH(QList<qint32>, ids);
+        QByteArray xml = "<xdbLite xmlns:xs1=\"urn:x\" nextID=\"" + nextId +
+                         "\"><records><xs1:text path=\"a\" id=\"3\"/>"
+                         "<xs1:playlist id=\"9\"><xs1:item id=\"77\"/></xs1:playlist>";
+        if (!imageId.isEmpty())
+            xml += "<xs1:image path=\"i\" id=\"" + imageId + "\"/>";
+        xml += "</records></xdbLite>";
         Media media(cache, dbBooks);
         QString error;
         QVERIFY2(media.readMediaXmlData(xml, QStringLiteral("/r"), QStringLiteral("/r"),
                                         QStringLiteral("m"), error),
                  qPrintable(error));
         // Items refer to books and own no id.
-        QCOMPARE(media.allocateId(), first);
+        QList<qint32> got;
+        for (qsizetype i = 0; i < ids.size(); ++i)
+            got.append(media.allocateId());
+        QCOMPARE(got, ids);
+        QVERIFY(media.nextId > 0);
     }
 
     // What is not named stays as read: declaration, comments, document type, prefixes, order of
@@ -724,8 +756,12 @@ private slots:
         QTest::newRow("not a number counts as 0")
             << QByteArray("<cache nextID=\"abc\"><text path=\"a\" id=\"0\"/></cache>")
             << QList<qint32>{1, 2};
-        QTest::newRow("counter wraps at the top") << QByteArray("<cache nextID=\"2147483647\"/>")
-                                                  << QList<qint32>{2147483647, -2147483647 - 1};
+        QTest::newRow("counter at the top")
+            << QByteArray("<cache nextID=\"2147483647\"/>") << QList<qint32>{2147483647, 1, 2};
+        QTest::newRow("counter at the top, low ids used")
+            << QByteArray("<cache nextID=\"2147483647\"><text path=\"a\" id=\"1\"/>"
+                          "<item id=\"3\"/></cache>")
+            << QList<qint32>{2147483647, 2, 4};
     }
 
     void allocateIdCache()

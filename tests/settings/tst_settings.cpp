@@ -131,14 +131,17 @@ void TestSettings::bookKind_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("kind");
     QTest::newRow("lrf") << "book.lrf" << int(KindLrf);
-    QTest::newRow("upper LRF is nothing") << "BOOK.LRF" << int(KindNone);
+    QTest::newRow("upper LRF") << "BOOK.LRF" << int(KindLrf);
+    QTest::newRow("upper PDF") << "A.PDF" << int(KindPdf);
+    QTest::newRow("upper TXT") << "C.TXT" << int(KindTxt);
+    QTest::newRow("mixed RTF") << "d.Rtf" << int(KindRtf);
     QTest::newRow("upper FB2 by wildcard") << "book.FB2" << int(KindFb2);
     QTest::newRow("zipped fb2") << "book.fb2.zip" << int(KindFb2);
     QTest::newRow("pdf") << "a.pdf" << int(KindPdf);
     QTest::newRow("rtf") << "a.rtf" << int(KindRtf);
     QTest::newRow("txt") << "a.txt" << int(KindTxt);
     QTest::newRow("epub") << "a b.epub" << int(KindEpub);
-    QTest::newRow("upper EPUB") << "a.EPUB" << int(KindNone);
+    QTest::newRow("upper EPUB") << "a.EPUB" << int(KindEpub);
     QTest::newRow("suffix beats pattern") << "x.fb2.txt" << int(KindTxt);
     QTest::newRow("full path fb2")
         << "/media/u/READER/database/media/books/A/b.fb2" << int(KindFb2);
