@@ -1,5 +1,6 @@
 #include "common/Questions.h"
 #include "readerdb/Media.h"
+#include "readerdb/MediaXml.h"
 #include "settings/Settings.h"
 #include "zip/Zip.h"
 
@@ -192,7 +193,7 @@ void Media::collectDebug(Questions& questions, const Settings& settings, const D
         const QString prefix = cacheMode ? QStringLiteral("cache") : QStringLiteral("media");
         for (int stage = 0; stage < kStageCount; ++stage)
             if (!run.writeFile(into + prefix + QString::fromLatin1(kStageNames[stage]),
-                               stageDumps[size_t(stage)].toUtf8()))
+                               encodeXmlText(stageDumps[size_t(stage)])))
                 return;
     }
 
