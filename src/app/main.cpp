@@ -51,7 +51,8 @@ int main(int argc, char** argv)
         QTextStream err(stderr);
         if (options.convert) {
             settings().load();
-            return runConvert(options.files.at(0), options.files.at(1), settings(), out, err);
+            const QList<QByteArray> files = nativeFileArguments(options.files, argc, argv);
+            return runConvert(files.at(0), files.at(1), settings(), out, err);
         }
         if (!options.update.isEmpty()) {
             // Standard error is for the reason of a failure; QT_LOGGING_RULES still overrides.

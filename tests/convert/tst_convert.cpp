@@ -16,6 +16,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace ConvertFixtures;
 
 namespace
@@ -659,15 +664,61 @@ private slots:
         QVERIFY(writeFile(book, fb2(parts)) && writeFile(notBook, "plain text"));
         QString outText, errText;
         QTextStream out(&outText), err(&errText);
-        QCOMPARE(runConvert(book, target(), m_settings, out, err), 0);
+        const auto run = [&](const QString& in, const QString& to) {
+            errText.clear();
+            return runConvert(QFile::encodeName(in), QFile::encodeName(to), m_settings, out, err);
+        };
+        QCOMPARE(run(book, target()), 0);
         QVERIFY(outText.contains(kCreatePlain) && outText.contains(kOkPlain));
         QVERIFY(errText.isEmpty());
         QVERIFY(!epubEntries(target()).isEmpty());
         const QString other = m_out + "/other.epub";
-        QCOMPARE(runConvert(notBook, other, m_settings, out, err), 1);
-        QCOMPARE(runConvert(m_tmp.filePath("missing.fb2"), other, m_settings, out, err), 1);
+        QCOMPARE(run(notBook, other), 1);
+        QVERIFY(errText.contains(QLatin1String("cli.txt was not converted.")));
+        // What stops the conversion before it starts is said with the system's reason.
+        QCOMPARE(run(m_tmp.filePath("missing.fb2"), other), 1);
+        QCOMPARE(errText,
+                 "quirebay: " + m_tmp.filePath("missing.fb2") + ": No such file or directory\n");
+        QCOMPARE(run(book, target()), 1);
+        QCOMPARE(errText, "quirebay: " + target() + ": File exists\n");
         QVERIFY(!QFileInfo::exists(other));
-        QVERIFY(errText.contains(QLatin1String("missing.fb2")));
+    }
+
+    // Names that are not valid in the locale's encoding are used by their own bytes.
+    void convertCommandNonUtf8Names()
+    {
+        Fb2Parts parts;
+        parts.bodies = body("<p>x</p>");
+        const QByteArray in = QFile::encodeName(m_tmp.path()) + "/caf\xe9.fb2";
+        const QByteArray to = QFile::encodeName(m_out) + "/caf\xe9.epub";
+        QVERIFY(QFile::encodeName(QFile::decodeName(in)) != in); // lost on the way
+        const QByteArray document = fb2(parts);
+        {
+            const int fd = ::open(in.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::write(fd, document.constData(), size_t(document.size())),
+                     ssize_t(document.size()));
+            ::close(fd);
+        }
+        QString outText, errText;
+        QTextStream out(&outText), err(&errText);
+        QCOMPARE(runConvert(in, to, m_settings, out, err), 0);
+        QVERIFY2(errText.isEmpty(), qPrintable(errText));
+        struct stat st {
+        };
+        QCOMPARE(::stat(to.constData(), &st), 0);
+        QVERIFY(st.st_size > 0);
+        // Only the book is there, under its own name.
+        QList<QByteArray> names;
+        if (DIR* dir = ::opendir(QFile::encodeName(m_out).constData())) {
+            while (const dirent* e = ::readdir(dir))
+                if (qstrcmp(e->d_name, ".") != 0 && qstrcmp(e->d_name, "..") != 0)
+                    names.append(e->d_name);
+            ::closedir(dir);
+        }
+        QCOMPARE(names, QList<QByteArray>{"caf\xe9.epub"});
+        QCOMPARE(runConvert(in, to, m_settings, out, err), 1);
+        QVERIFY2(errText.endsWith(": File exists\n"), qPrintable(errText));
     }
 };
 
