@@ -3,7 +3,6 @@
 #include "bookinfo/ReadBookInfo.h"
 #include "common/Questions.h"
 #include "convert/Viewer.h"
-#include "convert/Viewer.h"
 #include "fileops/OrderFiles.h"
 #include "fileops/PanelListing.h"
 #include "panel/NameEdit.h"
