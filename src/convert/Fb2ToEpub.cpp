@@ -77,9 +77,21 @@ bool zipped(int rc, const QString& path, Report& report)
     return false;
 }
 
-// The chapters of the book being read, kept on disk in the working folder until the pictures
-// they show are known (they follow the body), and handed back one at a time. Between chapters
-// and every few thousand elements the window paints and Cancel is looked at.
+// Text of chapters held in memory before they all go to disk.
+constexpr qsizetype kHeldChars = qsizetype(8) << 20;
+
+qsizetype charsOf(const Chapter& chapter)
+{
+    qsizetype chars = 0;
+    for (const BodyItem& item : chapter)
+        chars += item.text.size();
+    return chars;
+}
+
+// The chapters of the book being read, kept until the pictures they show are known (they follow
+// the body) and handed back one at a time: in memory for a book of usual length, else on disk in
+// the working folder. Between chapters and every few thousand elements the window paints and
+// Cancel is looked at.
 class ChapterSpool : public Fb2ChapterSink
 {
 public:
@@ -100,10 +112,19 @@ public:
 
     bool take(const Chapter& chapter) override
     {
-        m_stream << qint64(chapter.size());
-        for (const BodyItem& item : chapter)
-            m_stream << qint8(item.kind) << item.continues << item.text;
         ++m_count;
+        if (!m_spilled) {
+            m_heldChars += charsOf(chapter);
+            if (m_heldChars <= kHeldChars) {
+                m_held.append(chapter);
+                return keepGoing();
+            }
+            for (const Chapter& held : std::as_const(m_held))
+                write(held);
+            m_held = QList<Chapter>();
+            m_spilled = true;
+        }
+        write(chapter);
         return writtenWell() && keepGoing();
     }
 
@@ -130,8 +151,13 @@ public:
     bool next(Chapter& chapter)
     {
         chapter.clear();
-        if (m_read++ >= m_count)
+        if (m_read >= m_count)
             return true;
+        if (!m_spilled) {
+            chapter.swap(m_held[m_read++]);
+            return true;
+        }
+        ++m_read;
         qint64 size = 0;
         m_stream >> size;
         for (qint64 i = 0; i < size && m_stream.status() == QDataStream::Ok; ++i) {
@@ -151,6 +177,13 @@ public:
     bool failed() const { return m_failed; }
 
 private:
+    void write(const Chapter& chapter)
+    {
+        m_stream << qint64(chapter.size());
+        for (const BodyItem& item : chapter)
+            m_stream << qint8(item.kind) << item.continues << item.text;
+    }
+
     bool writtenWell()
     {
         if (m_stream.status() == QDataStream::Ok && m_file.error() == QFileDevice::NoError)
@@ -165,6 +198,9 @@ private:
     QDataStream m_stream;
     Report& m_report;
     QElapsedTimer m_clock;
+    QList<Chapter> m_held; // all chapters, while they are few
+    qsizetype m_heldChars = 0;
+    bool m_spilled = false;
     qsizetype m_count = 0;
     qsizetype m_read = 0;
     bool m_cancelled = false;

@@ -280,6 +280,14 @@ private slots:
         QCOMPARE(allAttributes(ncx, "navPoint", "playOrder"), (QStringList{"1", "2"}));
         QCOMPARE(epubParagraphs(entries), fb2Paragraphs(document));
         QCOMPARE(folderContents(m_work), QStringList());
+
+        // A book of more text than is held in memory goes through the working folder, whole.
+        const QString text(9 << 20, QLatin1Char('z'));
+        parts.bodies = body("<p>" + text + "</p>");
+        QVERIFY(QFile::remove(target()));
+        QVERIFY(convert(fb2(parts), report));
+        QCOMPARE(epubParagraphs(epubEntries(target())).join(QString()), text);
+        QCOMPARE(folderContents(m_work), QStringList());
     }
 
     // Cancel is honoured while one book is read: the window is served meanwhile, nothing
