@@ -77,8 +77,10 @@ bool zipped(int rc, const QString& path, Report& report)
     return false;
 }
 
-// Text of chapters held in memory before they all go to disk.
+// Text and items of chapters held in memory before they all go to disk: a long novel stays
+// below both, and both bound the memory (an item costs some 100 bytes however short its text).
 constexpr qsizetype kHeldChars = qsizetype(8) << 20;
+constexpr qsizetype kHeldItems = 200000;
 
 qsizetype charsOf(const Chapter& chapter)
 {
@@ -115,7 +117,8 @@ public:
         ++m_count;
         if (!m_spilled) {
             m_heldChars += charsOf(chapter);
-            if (m_heldChars <= kHeldChars) {
+            m_heldItems += chapter.size();
+            if (m_heldChars <= kHeldChars && m_heldItems <= kHeldItems) {
                 m_held.append(chapter);
                 return keepGoing();
             }
@@ -200,6 +203,7 @@ private:
     QElapsedTimer m_clock;
     QList<Chapter> m_held; // all chapters, while they are few
     qsizetype m_heldChars = 0;
+    qsizetype m_heldItems = 0;
     bool m_spilled = false;
     qsizetype m_count = 0;
     qsizetype m_read = 0;
