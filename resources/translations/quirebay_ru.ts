@@ -1033,6 +1033,42 @@ Can&apos;t remove old content from %1 directory
         <source>&lt;br&gt;Can&apos;t remove old content from %1 directory&lt;br&gt;</source>
         <translation>&lt;br&gt;Не удалось удалить старое содержимое из папки %1&lt;br&gt;</translation>
     </message>
+    <message>
+        <source>The file was changed while it was read</source>
+        <translation>Файл изменился во время чтения</translation>
+    </message>
+    <message>
+        <source>
+Can&apos;t read %1: %2
+</source>
+        <translation>
+Не удалось прочитать %1: %2
+</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;Can&apos;t read %1: &lt;b&gt;&lt;font color=#ff0000&gt;%2&lt;/font&gt;&lt;/b&gt;&lt;br&gt;</source>
+        <translation>&lt;br&gt;Не удалось прочитать %1: &lt;b&gt;&lt;font color=#ff0000&gt;%2&lt;/font&gt;&lt;/b&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>FAIL - Cancelled
+</source>
+        <translation>FAIL - Отменено
+</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;&lt;font color=#ff0000&gt;FAIL - Cancelled&lt;/font&gt;&lt;/b&gt;&lt;br&gt;</source>
+        <translation>&lt;b&gt;&lt;font color=#ff0000&gt;FAIL - Отменено&lt;/font&gt;&lt;/b&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>FAIL
+</source>
+        <translation>FAIL
+</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;&lt;font color=#ff0000&gt;FAIL&lt;/font&gt;&lt;/b&gt;&lt;br&gt;</source>
+        <translation>&lt;b&gt;&lt;font color=#ff0000&gt;FAIL&lt;/font&gt;&lt;/b&gt;&lt;br&gt;</translation>
+    </message>
 </context>
 <context>
     <name>Fb2ToLrf</name>
@@ -1065,12 +1101,6 @@ Can&apos;t remove old content from %1 directory
     <message>
         <source>&lt;br&gt;&amp;nbsp;&amp;nbsp;&amp;nbsp;&amp;nbsp;Command: &lt;b&gt;%1&lt;/b&gt;</source>
         <translation>&lt;br&gt;&amp;nbsp;&amp;nbsp;&amp;nbsp;&amp;nbsp;Команда: &lt;b&gt;%1&lt;/b&gt;</translation>
-    </message>
-    <message>
-        <source>
-    Param #%1: &lt;b&gt;%2&lt;/b&gt;</source>
-        <translation>
-    Параметр #%1: &lt;b&gt;%2&lt;/b&gt;</translation>
     </message>
     <message>
         <source>&lt;br&gt;&amp;nbsp;&amp;nbsp;&amp;nbsp;&amp;nbsp;Param #%1: &lt;b&gt;%2&lt;/b&gt;</source>
@@ -1161,6 +1191,28 @@ Can&apos;t remove old content from %1 directory
     <message>
         <source>FAIL, exit code=%1</source>
         <translation>FAIL, код завершения=%1</translation>
+    </message>
+    <message>
+        <source>
+    Param #%1: %2</source>
+        <translation>
+    Параметр №%1: %2</translation>
+    </message>
+    <message>
+        <source>Cancelled</source>
+        <translation>Отменено</translation>
+    </message>
+    <message>
+        <source>
+    No FB2LRF converter is set: choose it as &quot;FB2LRF convertor&quot; on the tab &quot;FB2LRF 1&quot; of the configuration
+</source>
+        <translation>
+    Конвертер FB2LRF не задан: выберите его в поле «Конвертер FB2LRF» на вкладке «FB2LRF 1» настроек
+</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&amp;nbsp;&amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;b&gt;&lt;font color=#ff0000&gt;No FB2LRF converter is set:&lt;/font&gt;&lt;/b&gt; choose it as &quot;FB2LRF convertor&quot; on the tab &quot;FB2LRF 1&quot; of the configuration&lt;br&gt;</source>
+        <translation>&lt;br&gt;&amp;nbsp;&amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;b&gt;&lt;font color=#ff0000&gt;Конвертер FB2LRF не задан:&lt;/font&gt;&lt;/b&gt; выберите его в поле «Конвертер FB2LRF» на вкладке «FB2LRF 1» настроек&lt;br&gt;</translation>
     </message>
 </context>
 <context>
@@ -1749,6 +1801,10 @@ Process output:
 %1</source>
         <translation>Не удалось распаковать пример читалки:
 %1</translation>
+    </message>
+    <message>
+        <source>No application opens %1</source>
+        <translation>Нет приложения, которое открывает %1</translation>
     </message>
 </context>
 <context>

@@ -16,8 +16,10 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QLoggingCategory>
 #include <QTextStream>
+#include <QUrl>
 
 #include <memory>
 
@@ -51,7 +53,8 @@ int main(int argc, char** argv)
         QTextStream err(stderr);
         if (options.convert) {
             settings().load();
-            return runConvert(options.files.at(0), options.files.at(1), settings(), out, err);
+            const QList<QByteArray> files = nativeFileArguments(options.files, argc, argv);
+            return runConvert(files.at(0), files.at(1), settings(), out, err);
         }
         if (!options.update.isEmpty()) {
             // Standard error is for the reason of a failure; QT_LOGGING_RULES still overrides.
@@ -79,9 +82,15 @@ int main(int argc, char** argv)
     QtQuestions dialogs;
     installQuestions(&dialogs);
     installLogWindowReports();
-    // Each viewer is watched by a Viewer that deletes itself when the viewer has ended.
+    // Each viewer is watched by a Viewer that deletes itself when the viewer has ended; a book
+    // without a viewer of its own opens in the desktop's default application.
     FPanel::installViewerLauncher([](const QString& program, const QString& path) {
-        new Viewer(program, path, questions());
+        if (!program.isEmpty())
+            new Viewer(program, path, questions());
+        else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+            questions().warning(
+                nullptr, QCoreApplication::translate("Viewer", "Viewer status"),
+                QCoreApplication::translate("main", "No application opens %1").arg(path));
     });
     // Said before the search for a reader, which then finds none.
     if (!demoProblems.isEmpty()) {

@@ -132,7 +132,7 @@ bool FB2Parser::endElement(QStringView, QStringView, QStringView qName)
             if (name == u"first-name")
                 author = buffer.text();
             else if (name == u"middle-name" || name == u"last-name")
-                author = author + QLatin1Char(' ') + buffer.text();
+                author = (author + QLatin1Char(' ') + buffer.text()).left(kMaxValueChars);
         } else if (depth == 4 && stack.at(3) == u"book-title") {
             title = buffer.text();
         }
@@ -314,8 +314,8 @@ qsizetype TagBounds::scan(const QChar* text, qsizetype size)
 class XmlFeed::Private
 {
 public:
-    Private(XmlContentHandler& handler, XmlErrorHandler& errorHandler)
-        : handler(handler), errorHandler(errorHandler)
+    Private(XmlContentHandler& handler, XmlErrorHandler& errorHandler, qint64 maxParts)
+        : handler(handler), errorHandler(errorHandler), maxParts(maxParts)
     {
         // Prefixed names count as written; an undeclared prefix is no reason to give up a book.
         reader.setNamespaceProcessing(false);
@@ -329,6 +329,8 @@ public:
     TagBounds bounds;
     State state = Starting;
     int depth = 0;
+    const qint64 maxParts;
+    qint64 parts = 0;
     std::optional<QStringDecoder> byMark; // set when a byte-order mark chose the encoding
     QChar heldSurrogate;                  // a high surrogate whose partner is in the next piece
 
@@ -417,6 +419,8 @@ void XmlFeed::Private::pull()
                 reportFailure();
             return;
         }
+        if (maxParts > 0 && ++parts > maxParts)
+            return fail(QStringLiteral("More than %1 elements and texts").arg(maxParts));
         switch (token) {
         case QXmlStreamReader::StartElement:
             if (++depth > kMaxXmlDepth)
@@ -473,8 +477,8 @@ void XmlFeed::Private::pull()
     }
 }
 
-XmlFeed::XmlFeed(XmlContentHandler& handler, XmlErrorHandler& errorHandler)
-    : d(std::make_unique<Private>(handler, errorHandler))
+XmlFeed::XmlFeed(XmlContentHandler& handler, XmlErrorHandler& errorHandler, qint64 maxParts)
+    : d(std::make_unique<Private>(handler, errorHandler, maxParts))
 {
 }
 
@@ -511,9 +515,10 @@ bool XmlFeed::finish()
     return d->state == Private::Done;
 }
 
-bool parseXml(const QByteArray& document, XmlContentHandler& handler, XmlErrorHandler& errorHandler)
+bool parseXml(const QByteArray& document, XmlContentHandler& handler, XmlErrorHandler& errorHandler,
+              qint64 maxParts)
 {
-    XmlFeed feed(handler, errorHandler);
+    XmlFeed feed(handler, errorHandler, maxParts);
     feed.add(document);
     return feed.finish();
 }

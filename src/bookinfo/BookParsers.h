@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bookinfo/BookInfo.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -80,7 +82,7 @@ public:
 
 // Longest text a handler keeps for one value. Author and title are short; the rest of a book's
 // text (paragraphs, base64 images) would only be copied around and thrown away.
-inline constexpr qsizetype kMaxValueChars = 64 * 1024;
+inline constexpr qsizetype kMaxValueChars = kMaxBookValueChars;
 
 // Text since the last element start, capped at kMaxValueChars.
 class TextBuffer
@@ -190,6 +192,10 @@ inline constexpr qsizetype kMaxTagChars = 64 * 1024;
 inline constexpr int kMaxAttributes = 256;
 // Deeper nesting than any book has; each open element costs the parser and the handler memory.
 inline constexpr int kMaxXmlDepth = 256;
+// Parts (elements, texts, comments...) a metadata read goes through at most. A book's description
+// or an EPUB's package document has a few thousand; millions of tiny elements in front of the
+// end of a description would cost seconds on every hover.
+inline constexpr qint64 kMaxMetadataParts = 200000;
 
 // Follows tags through the raw text, so that a tag too large for the parser is stopped before
 // the parser takes it in. Comments, CDATA sections and text are passed over, however long.
@@ -230,12 +236,12 @@ private:
 // names another one; without one, the declaration does. Prefixed names are passed as written,
 // declared or not. The parse fails when the document is not well-formed, a handler refuses an
 // event, a tag or the nesting exceeds its bound, or the document expands (through its own
-// entities) into far more text than it holds. It ends early, successfully, once the handler
-// says it has all it needs.
+// entities) into far more text than it holds, or holds more than maxParts parts (when positive).
+// It ends early, successfully, once the handler says it has all it needs.
 class XmlFeed
 {
 public:
-    XmlFeed(XmlContentHandler& handler, XmlErrorHandler& errorHandler);
+    XmlFeed(XmlContentHandler& handler, XmlErrorHandler& errorHandler, qint64 maxParts = 0);
     ~XmlFeed();
     XmlFeed(const XmlFeed&) = delete;
     XmlFeed& operator=(const XmlFeed&) = delete;
@@ -252,5 +258,5 @@ private:
 };
 
 // A whole document at once.
-bool parseXml(const QByteArray& document, XmlContentHandler& handler,
-              XmlErrorHandler& errorHandler);
+bool parseXml(const QByteArray& document, XmlContentHandler& handler, XmlErrorHandler& errorHandler,
+              qint64 maxParts = 0);

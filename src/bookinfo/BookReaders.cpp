@@ -15,17 +15,23 @@
 namespace
 {
 
-// Reads a whole file, or nothing when it is larger than the cap.
-bool readCapped(const QString& path, qint64 cap, QByteArray* out)
+QString tooLarge(qint64 cap)
+{
+    return QStringLiteral("The book is larger than %1 MiB").arg(cap >> 20);
+}
+
+// Reads a whole file, or nothing when it is larger than the cap; the reason to *error.
+bool readCapped(const QString& path, qint64 cap, QByteArray* out, QString* error)
 {
     // Only regular files are books: a FIFO or a device with a book's name would wait for a
     // writer or read forever.
     QFile file(path);
-    if (!openRegularFile(file, path))
+    if (!openRegularFile(file, path, QString(), error))
         return false;
     const qint64 size = file.size();
     if (size > cap) {
         qCDebug(lcBookInfo) << "Too large to read whole:" << path << size;
+        *error = tooLarge(cap);
         return false;
     }
     *out = file.read(size);
@@ -37,6 +43,7 @@ bool readCapped(const QString& path, qint64 cap, QByteArray* out)
         out->append(more);
     }
     if (out->size() > cap || out->size() < size) {
+        *error = out->size() > cap ? tooLarge(cap) : file.errorString();
         out->clear();
         return false;
     }
@@ -44,14 +51,17 @@ bool readCapped(const QString& path, qint64 cap, QByteArray* out)
 }
 
 // The first entry of a zipped FB2, whatever its name, whole.
-bool firstEntry(UnZip& zip, QByteArray* document)
+bool firstEntry(UnZip& zip, QByteArray* document, QString* error)
 {
     const QStringList names = zip.entryNames();
-    if (names.isEmpty())
+    if (names.isEmpty()) {
+        *error = QStringLiteral("The archive holds no book");
         return false;
+    }
     const int rc = zip.extractToMemory(names.first(), document, kMaxInflatedBookBytes);
     if (rc != UnZip::Ok) {
         qCDebug(lcBookInfo) << "Zipped FB2 entry" << names.first() << "not extracted:" << rc;
+        *error = rc == UnZip::TooLarge ? tooLarge(kMaxInflatedBookBytes) : UnZip::errorText(rc);
         return false;
     }
     return true;
@@ -67,7 +77,7 @@ bool parseFb2(const QString& fileName, BookInfo& info, ReadPieces read)
 {
     FB2Parser handler;
     FB2ErrorHandler errors(fileName);
-    XmlFeed feed(handler, errors);
+    XmlFeed feed(handler, errors, kMaxMetadataParts);
     if (!read(feed) || !feed.finish())
         return false;
     info.author = handler.author;
@@ -101,7 +111,7 @@ bool parseEntry(UnZip& zip, const QString& name, XmlContentHandler& handler,
                 EPUBErrorHandler& errors)
 {
     errors.fileName = name;
-    XmlFeed feed(handler, errors);
+    XmlFeed feed(handler, errors, kMaxMetadataParts);
     const int rc = zip.readEntry(
         name, [&](QByteArrayView piece) { return feed.add(piece); }, kMaxEpubXmlBytes);
     return rc == UnZip::Ok && feed.finish();
@@ -155,7 +165,7 @@ bool parseLrf(const QByteArray& block, const QString& fileName, BookInfo& info)
 {
     LRFParser handler;
     LRFErrorHandler errors(fileName);
-    if (!parseXml(block, handler, errors))
+    if (!parseXml(block, handler, errors, kMaxMetadataParts))
         return false;
     info.author = handler.author;
     info.title = handler.title;
@@ -180,24 +190,32 @@ bool epubFromZip(UnZip& zip, const QString& fileName, BookInfo& info)
 
 } // namespace
 
-bool fb2DocumentOf(const QByteArray& data, QByteArray* document)
+bool fb2DocumentOf(const QByteArray& data, QByteArray* document, QString* error)
 {
+    QString ignored;
+    if (!error)
+        error = &ignored;
     if (!startsWithLocalHeader(data)) {
         *document = data;
         return true;
     }
     UnZip zip;
-    if (zip.openData(data) != UnZip::Ok)
+    if (const int rc = zip.openData(data); rc != UnZip::Ok) {
+        *error = UnZip::errorText(rc);
         return false;
-    return firstEntry(zip, document);
+    }
+    return firstEntry(zip, document, error);
 }
 
-bool loadFb2Document(const QString& path, QByteArray* document)
+bool loadFb2Document(const QString& path, QByteArray* document, QString* error)
 {
+    QString ignored;
+    if (!error)
+        error = &ignored;
     QByteArray data;
-    if (!readCapped(path, kMaxBookFileBytes, &data))
+    if (!readCapped(path, kMaxBookFileBytes, &data, error))
         return false;
-    return fb2DocumentOf(data, document);
+    return fb2DocumentOf(data, document, error);
 }
 
 bool readFb2Data(const QByteArray& data, const QString& fileName, BookInfo& info)

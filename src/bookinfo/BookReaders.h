@@ -22,9 +22,10 @@ inline constexpr quint32 kMaxLrfCompressedBytes = 10240;
 inline constexpr quint32 kMaxLrfInfoBytes = 102400;
 
 // The XML of an FB2 book: the file's own bytes, or the first entry of a zipped book whatever its
-// name. False when the file cannot be read, is over the caps above, or the archive yields nothing.
-bool loadFb2Document(const QString& path, QByteArray* document);
-bool fb2DocumentOf(const QByteArray& data, QByteArray* document);
+// name. False when the file cannot be read, is over the caps above, or the archive yields nothing;
+// the reason then goes to *error when asked for.
+bool loadFb2Document(const QString& path, QByteArray* document, QString* error = nullptr);
+bool fb2DocumentOf(const QByteArray& data, QByteArray* document, QString* error = nullptr);
 
 // Each reader sets info.author and info.title on success and leaves info alone on failure.
 bool readFb2Info(const QString& path, BookInfo& info);

@@ -1,14 +1,12 @@
 #include "bookinfo/InfoCommand.h"
 
 #include "bookinfo/BookReaders.h"
+#include "bookinfo/FileByName.h"
 #include "bookinfo/ReadBookInfo.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace
 {
@@ -58,38 +56,6 @@ QString field(const QString& text)
     }
     return out;
 }
-
-// A name Qt can spell reaches the file through QString; one that is not valid in the locale's
-// encoding (a Latin-1 name on a UTF-8 system) would come back from QString as another name.
-// Such a file is opened by its own bytes, and the descriptor's entry under /proc, which leads
-// to the same file, stands for its path. O_PATH opens nothing: a FIFO does not block.
-class FileByName
-{
-public:
-    explicit FileByName(const QByteArray& native) : name(QFile::decodeName(native)), path(name)
-    {
-        if (QFile::encodeName(name) == native)
-            return;
-        m_fd = ::open(native.constData(), O_PATH | O_CLOEXEC);
-        if (m_fd >= 0)
-            path = QStringLiteral("/proc/self/fd/%1").arg(m_fd);
-    }
-    ~FileByName()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileByName(const FileByName&) = delete;
-    FileByName& operator=(const FileByName&) = delete;
-
-    bool reachedByDescriptor() const { return m_fd >= 0; }
-
-    const QString name; // as shown
-    QString path;       // as opened
-
-private:
-    int m_fd = -1;
-};
 
 } // namespace
 

@@ -2,9 +2,45 @@
 
 #include "bookinfo/BookReaders.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <QLocale>
+
 #include <limits>
+#include <sys/stat.h>
+
+namespace
+{
+qint64 nanoseconds(const timespec& t)
+{
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Author and title are kept within what the reader's database can hold for every book.
+void capValue(QString& text)
+{
+    if (text.size() <= kMaxBookValueChars)
+        return;
+    qsizetype keep = kMaxBookValueChars;
+    if (text.at(keep - 1).isHighSurrogate())
+        --keep;
+    text.truncate(keep);
+}
+} // namespace
+
+FileStamp fileStampOf(const QString& path)
+{
+    FileStamp stamp;
+    struct stat st {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return stamp;
+    stamp.size = st.st_size;
+    stamp.modified = nanoseconds(st.st_mtim);
+    stamp.changed = nanoseconds(st.st_ctim);
+    stamp.inode = st.st_ino;
+    stamp.device = st.st_dev;
+    return stamp;
+}
 
 QString formatBookDate(const QDateTime& time)
 {
@@ -26,10 +62,14 @@ bool readBookInfo(BookInfo& info, BookCache& cache, const QString& path, BookKin
     if (kind == KindNone)
         return false;
     const auto cached = cache.constFind(path);
-    if (cached != cache.constEnd()) {
+    const bool stale =
+        cached != cache.constEnd() && cached->stamp && *cached->stamp != fileStampOf(path);
+    if (cached != cache.constEnd() && !stale) {
         info = cached.value();
         return true;
     }
+    // Taken before the read: a file changed while it is read is read again next time.
+    const FileStamp stamp = fileStampOf(path);
     info.pages = 0;
     info.page = 0;
     bool ok = false;
@@ -51,17 +91,22 @@ bool readBookInfo(BookInfo& info, BookCache& cache, const QString& path, BookKin
     default:
         return false;
     }
-    if (!ok)
+    if (!ok) {
+        // What was known of the file before it changed no longer describes it.
+        if (stale)
+            cache.remove(path);
         return false;
+    }
 
-    const QFileInfo file(path);
+    capValue(info.author);
+    capValue(info.title);
     info.kind = kind;
-    info.size = bookSizeField(file.size());
-    QDateTime modified = file.lastModified();
-    if (!modified.isValid())
-        modified = QDateTime::currentDateTime();
-    info.date = formatBookDate(modified);
+    info.size = bookSizeField(qMax<qint64>(stamp.size, 0));
+    info.date = formatBookDate(
+        stamp.size >= 0 ? QDateTime::fromMSecsSinceEpoch(stamp.modified / 1000000, Qt::UTC)
+                        : QDateTime::currentDateTime());
     info.fromFile = true;
+    info.stamp = stamp;
     cache.insert(path, info);
     return true;
 }

@@ -4,9 +4,13 @@
 
 #include <QDateTime>
 
-// Fills info for the file at path (directory + "/" + name) of the given kind, through cache:
-// a cached path is never read again. True when info now describes the file.
+// Fills info for the file at path (directory + "/" + name) of the given kind, through cache: a
+// cached record is used while its file keeps the stamp it was read with (a record from the
+// database always), else the file is read again. True when info now describes the file.
 bool readBookInfo(BookInfo& info, BookCache& cache, const QString& path, BookKind kind);
+
+// The stamp of the file at path as it is now (what a link leads to).
+FileStamp fileStampOf(const QString& path);
 
 // The panels' shared read: directory + "/" + name with the kind of the name.
 bool readPanelBookInfo(const QString& name, BookCache& cache, const QString& directory,

@@ -48,52 +48,58 @@ bool sniffPicture(const QByteArray& bytes, QString* suffix, QString* mediaType)
     return true;
 }
 
-class EpubWriter
+} // namespace
+
+class EpubDocuments::Writer
 {
 public:
-    EpubWriter(const QString& folder, const Fb2Book& book, const EpubOptions& options,
-               Report& report)
-        : m_folder(folder), m_book(book), m_options(options), m_report(report)
+    Writer(const Fb2Book& book, const EpubOptions& options, Report& report)
+        : m_heads(book.heads), m_book(book), m_options(options), m_report(report)
     {
-        m_chapters = book.chapters;
         // A reading system needs at least one document in the spine.
-        if (m_chapters.isEmpty())
-            m_chapters.append(Chapter());
+        if (m_heads.isEmpty())
+            m_heads.append(ChapterHead());
         collectPictures();
         m_title = book.title.simplified().isEmpty() ? options.fallbackTitle : book.title;
     }
 
-    bool writeAll()
+    bool writeFrame()
     {
         return writeContainer() && writePictures() && writePackage() && writeToc() &&
-               writeChapters() && writeStyleSheet();
+               writeCover() && writeStyleSheet();
     }
+    bool writeChapter(const QString& path, qsizetype index, const Chapter& chapter);
+
+    QString m_folder;
+    QList<ChapterHead> m_heads;
 
 private:
     void collectPictures();
     const Picture* picture(const QString& binaryId) const;
-    QString chapterTitle(int index) const;
-    bool writeFile(const QString& relative, const QByteArray& bytes);
+    QString chapterTitle(qsizetype index) const;
+    bool writeFile(const QString& path, const QByteArray& bytes);
+    bool writeFile(const char* relative, const QByteArray& bytes)
+    {
+        return writeFile(m_folder + QLatin1Char('/') + QLatin1String(relative), bytes);
+    }
     bool writeContainer();
     bool writePictures();
     bool writePackage();
     bool writeToc();
-    bool writeChapters();
+    bool writeCover();
     bool writeStyleSheet();
     void startXhtml(QXmlStreamWriter& xml, const QString& title) const;
 
-    QString m_folder;
     const Fb2Book& m_book;
     const EpubOptions& m_options;
     Report& m_report;
-    QList<Chapter> m_chapters;
     QString m_title;
     QList<Picture> m_pictures;
     QHash<QString, qsizetype> m_pictureOf; // binary id -> index in m_pictures
     bool m_hasCover = false;
 };
 
-void EpubWriter::collectPictures()
+void EpubDocuments::Writer::collectPictures()
 {
     auto add = [this](const QString& id) {
         if (id.isEmpty() || m_pictureOf.contains(id))
@@ -113,54 +119,24 @@ void EpubWriter::collectPictures()
     };
     add(m_book.coverId);
     m_hasCover = m_pictureOf.contains(m_book.coverId);
-    for (const Chapter& chapter : std::as_const(m_chapters))
-        for (const BodyItem& item : chapter)
-            if (item.kind == BodyItem::Image)
-                add(item.text);
+    for (const QString& id : m_book.pictureIds)
+        add(id);
 }
 
-const Picture* EpubWriter::picture(const QString& binaryId) const
+const Picture* EpubDocuments::Writer::picture(const QString& binaryId) const
 {
     const auto it = m_pictureOf.constFind(binaryId);
     return it == m_pictureOf.cend() ? nullptr : &m_pictures.at(it.value());
 }
 
-// The heading's text, else the start of the first paragraph, else the chapter's number.
-QString EpubWriter::chapterTitle(int index) const
+QString EpubDocuments::Writer::chapterTitle(qsizetype index) const
 {
-    QString heading;
-    QString firstText;
-    bool inTitle = false;
-    for (const BodyItem& item : m_chapters.at(index)) {
-        if (item.kind == BodyItem::TitleStart) {
-            inTitle = true;
-        } else if (item.kind == BodyItem::TitleEnd) {
-            if (!heading.simplified().isEmpty())
-                break;
-            inTitle = false;
-        } else if (item.kind == BodyItem::Text || item.kind == BodyItem::Strong ||
-                   item.kind == BodyItem::Emphasis) {
-            if (inTitle)
-                heading += (item.continues || heading.isEmpty() ? QString() : QStringLiteral(" ")) +
-                           item.text;
-            else if (firstText.size() < 80)
-                firstText += (item.continues ? QString() : QStringLiteral(" ")) + item.text;
-        }
-        if (!inTitle && !heading.isEmpty() && firstText.size() >= 80)
-            break;
-    }
-    heading = heading.simplified();
-    if (!heading.isEmpty())
-        return heading;
-    firstText = firstText.simplified();
-    if (firstText.size() > 60)
-        firstText = firstText.left(60) + QChar(0x2026);
-    return firstText.isEmpty() ? QString::number(index + 1) : firstText;
+    const QString& title = m_heads.at(index).title;
+    return title.isEmpty() ? QString::number(index + 1) : title;
 }
 
-bool EpubWriter::writeFile(const QString& relative, const QByteArray& bytes)
+bool EpubDocuments::Writer::writeFile(const QString& path, const QByteArray& bytes)
 {
-    const QString path = m_folder + QLatin1Char('/') + relative;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         file.write(bytes) != bytes.size() || !file.flush()) {
@@ -172,7 +148,7 @@ bool EpubWriter::writeFile(const QString& relative, const QByteArray& bytes)
     return true;
 }
 
-bool EpubWriter::writeContainer()
+bool EpubDocuments::Writer::writeContainer()
 {
     QByteArray bytes;
     QXmlStreamWriter xml(&bytes);
@@ -188,17 +164,19 @@ bool EpubWriter::writeContainer()
     xml.writeAttribute(QStringLiteral("media-type"),
                        QStringLiteral("application/oebps-package+xml"));
     xml.writeEndDocument();
-    return writeFile(QStringLiteral("META-INF/container.xml"), bytes);
+    return writeFile("META-INF/container.xml", bytes);
 }
 
-bool EpubWriter::writePictures()
+bool EpubDocuments::Writer::writePictures()
 {
     for (const Picture& p : std::as_const(m_pictures))
-        if (!writeFile(QStringLiteral("OEBPS/") + p.file, p.bytes))
+        if (!writeFile(m_folder + QStringLiteral("/OEBPS/") + p.file, p.bytes))
             return false;
     return true;
 }
 
+namespace
+{
 void item(QXmlStreamWriter& xml, const QString& href, const QString& id, const QString& mediaType)
 {
     xml.writeEmptyElement(QStringLiteral("item"));
@@ -206,8 +184,9 @@ void item(QXmlStreamWriter& xml, const QString& href, const QString& id, const Q
     xml.writeAttribute(QStringLiteral("id"), id);
     xml.writeAttribute(QStringLiteral("media-type"), mediaType);
 }
+} // namespace
 
-bool EpubWriter::writePackage()
+bool EpubDocuments::Writer::writePackage()
 {
     QByteArray bytes;
     QXmlStreamWriter xml(&bytes);
@@ -250,8 +229,8 @@ bool EpubWriter::writePackage()
          QStringLiteral("application/x-dtbncx+xml"));
     if (m_hasCover)
         item(xml, kCoverPage, QStringLiteral("cover"), QStringLiteral("application/xhtml+xml"));
-    for (int i = 0; i < m_chapters.size(); ++i)
-        item(xml, QStringLiteral("ch%1.xhtml").arg(i), QStringLiteral("id%1").arg(i),
+    for (qsizetype i = 0; i < m_heads.size(); ++i)
+        item(xml, chapterName(i), QStringLiteral("id%1").arg(i),
              QStringLiteral("application/xhtml+xml"));
     for (const Picture& p : std::as_const(m_pictures))
         item(xml, p.file, p.id, p.mediaType);
@@ -264,7 +243,7 @@ bool EpubWriter::writePackage()
         xml.writeEmptyElement(QStringLiteral("itemref"));
         xml.writeAttribute(QStringLiteral("idref"), QStringLiteral("cover"));
     }
-    for (int i = 0; i < m_chapters.size(); ++i) {
+    for (qsizetype i = 0; i < m_heads.size(); ++i) {
         xml.writeEmptyElement(QStringLiteral("itemref"));
         xml.writeAttribute(QStringLiteral("idref"), QStringLiteral("id%1").arg(i));
     }
@@ -279,10 +258,10 @@ bool EpubWriter::writePackage()
         xml.writeEndElement();
     }
     xml.writeEndDocument();
-    return writeFile(QStringLiteral("OEBPS/content.opf"), bytes);
+    return writeFile("OEBPS/content.opf", bytes);
 }
 
-bool EpubWriter::writeToc()
+bool EpubDocuments::Writer::writeToc()
 {
     QByteArray bytes;
     QXmlStreamWriter xml(&bytes);
@@ -307,22 +286,26 @@ bool EpubWriter::writeToc()
     xml.writeTextElement(QStringLiteral("text"), m_title);
     xml.writeEndElement();
     xml.writeStartElement(QStringLiteral("navMap"));
-    for (int i = 0; i < m_chapters.size(); ++i) {
+    // The parts of a chapter cut for length are reached through its first part.
+    int order = 0;
+    for (qsizetype i = 0; i < m_heads.size(); ++i) {
+        if (m_heads.at(i).continues)
+            continue;
         xml.writeStartElement(QStringLiteral("navPoint"));
         xml.writeAttribute(QStringLiteral("id"), QStringLiteral("nav%1").arg(i));
-        xml.writeAttribute(QStringLiteral("playOrder"), QString::number(i + 1));
+        xml.writeAttribute(QStringLiteral("playOrder"), QString::number(++order));
         xml.writeStartElement(QStringLiteral("navLabel"));
         xml.writeTextElement(QStringLiteral("text"), chapterTitle(i));
         xml.writeEndElement();
         xml.writeEmptyElement(QStringLiteral("content"));
-        xml.writeAttribute(QStringLiteral("src"), QStringLiteral("ch%1.xhtml").arg(i));
+        xml.writeAttribute(QStringLiteral("src"), chapterName(i));
         xml.writeEndElement();
     }
     xml.writeEndDocument();
-    return writeFile(QStringLiteral("OEBPS/toc.ncx"), bytes);
+    return writeFile("OEBPS/toc.ncx", bytes);
 }
 
-void EpubWriter::startXhtml(QXmlStreamWriter& xml, const QString& title) const
+void EpubDocuments::Writer::startXhtml(QXmlStreamWriter& xml, const QString& title) const
 {
     xml.writeStartDocument();
     xml.writeCharacters(QStringLiteral("\n"));
@@ -341,9 +324,7 @@ void EpubWriter::startXhtml(QXmlStreamWriter& xml, const QString& title) const
     xml.writeCharacters(QStringLiteral("\n"));
 }
 
-// Paragraph runs are written without indentation between them: whitespace added inside a
-// paragraph would show as spaces between words.
-bool EpubWriter::writeChapters()
+bool EpubDocuments::Writer::writeCover()
 {
     if (m_hasCover) {
         QByteArray bytes;
@@ -356,86 +337,108 @@ bool EpubWriter::writeChapters()
         xml.writeAttribute(QStringLiteral("alt"), m_title);
         xml.writeEndElement();
         xml.writeEndDocument();
-        if (!writeFile(QStringLiteral("OEBPS/") + kCoverPage, bytes.append('\n')))
-            return false;
-    }
-    for (int i = 0; i < m_chapters.size(); ++i) {
-        QByteArray bytes;
-        QXmlStreamWriter xml(&bytes);
-        startXhtml(xml, chapterTitle(i));
-        bool inTitle = false;
-        bool open = false; // a paragraph is open
-        bool wroteBlock = false;
-        const auto close = [&]() {
-            if (open) {
-                xml.writeEndElement();
-                xml.writeCharacters(QStringLiteral("\n"));
-                open = false;
-            }
-        };
-        for (const BodyItem& it : std::as_const(m_chapters.at(i))) {
-            switch (it.kind) {
-            case BodyItem::TitleStart:
-            case BodyItem::TitleEnd:
-                close();
-                inTitle = it.kind == BodyItem::TitleStart;
-                continue;
-            case BodyItem::EmptyLine:
-                close();
-                xml.writeEmptyElement(QStringLiteral("p"));
-                xml.writeAttribute(QStringLiteral("class"), QStringLiteral("p"));
-                xml.writeCharacters(QStringLiteral("\n"));
-                wroteBlock = true;
-                continue;
-            default:
-                break;
-            }
-            const Picture* pic = it.kind == BodyItem::Image ? picture(it.text) : nullptr;
-            if (it.kind == BodyItem::Image && !pic)
-                continue;
-            if (!open || !it.continues) {
-                close();
-                xml.writeStartElement(QStringLiteral("p"));
-                xml.writeAttribute(QStringLiteral("class"), pic && !it.continues
-                                                                ? QStringLiteral("image")
-                                                            : inTitle ? QStringLiteral("title-p")
-                                                                      : QStringLiteral("p"));
-                open = true;
-                wroteBlock = true;
-            }
-            if (pic) {
-                xml.writeEmptyElement(QStringLiteral("img"));
-                xml.writeAttribute(QStringLiteral("src"), pic->file);
-                xml.writeAttribute(QStringLiteral("alt"), QString());
-            } else if (it.kind == BodyItem::Strong || it.kind == BodyItem::Emphasis) {
-                xml.writeTextElement(it.kind == BodyItem::Strong ? QStringLiteral("strong")
-                                                                 : QStringLiteral("em"),
-                                     it.text);
-            } else {
-                xml.writeCharacters(it.text);
-            }
-        }
-        close();
-        // The body of an XHTML document needs one block at least.
-        if (!wroteBlock)
-            xml.writeEmptyElement(QStringLiteral("div"));
-        xml.writeEndDocument();
-        if (!writeFile(QStringLiteral("OEBPS/ch%1.xhtml").arg(i), bytes.append('\n')))
-            return false;
+        return writeFile(m_folder + QStringLiteral("/OEBPS/") + kCoverPage, bytes.append('\n'));
     }
     return true;
 }
 
-bool EpubWriter::writeStyleSheet()
+// Paragraph runs are written without indentation between them: whitespace added inside a
+// paragraph would show as spaces between words.
+bool EpubDocuments::Writer::writeChapter(const QString& path, qsizetype index,
+                                         const Chapter& chapter)
 {
-    return writeFile(QStringLiteral("OEBPS/style.css"),
-                     (m_options.styleSheet + QLatin1Char('\n')).toUtf8());
+    QByteArray bytes;
+    QXmlStreamWriter xml(&bytes);
+    startXhtml(xml, chapterTitle(index));
+    bool inTitle = false;
+    bool open = false; // a paragraph is open
+    bool wroteBlock = false;
+    const auto close = [&]() {
+        if (open) {
+            xml.writeEndElement();
+            xml.writeCharacters(QStringLiteral("\n"));
+            open = false;
+        }
+    };
+    for (const BodyItem& it : chapter) {
+        switch (it.kind) {
+        case BodyItem::TitleStart:
+        case BodyItem::TitleEnd:
+            close();
+            inTitle = it.kind == BodyItem::TitleStart;
+            continue;
+        case BodyItem::EmptyLine:
+            close();
+            xml.writeEmptyElement(QStringLiteral("p"));
+            xml.writeAttribute(QStringLiteral("class"), QStringLiteral("p"));
+            xml.writeCharacters(QStringLiteral("\n"));
+            wroteBlock = true;
+            continue;
+        default:
+            break;
+        }
+        const Picture* pic = it.kind == BodyItem::Image ? picture(it.text) : nullptr;
+        if (it.kind == BodyItem::Image && !pic)
+            continue;
+        if (!open || !it.continues) {
+            close();
+            xml.writeStartElement(QStringLiteral("p"));
+            xml.writeAttribute(QStringLiteral("class"), pic && !it.continues
+                                                            ? QStringLiteral("image")
+                                                        : inTitle ? QStringLiteral("title-p")
+                                                                  : QStringLiteral("p"));
+            open = true;
+            wroteBlock = true;
+        }
+        if (pic) {
+            xml.writeEmptyElement(QStringLiteral("img"));
+            xml.writeAttribute(QStringLiteral("src"), pic->file);
+            xml.writeAttribute(QStringLiteral("alt"), QString());
+        } else if (it.kind == BodyItem::Strong || it.kind == BodyItem::Emphasis) {
+            xml.writeTextElement(it.kind == BodyItem::Strong ? QStringLiteral("strong")
+                                                             : QStringLiteral("em"),
+                                 it.text);
+        } else {
+            xml.writeCharacters(it.text);
+        }
+    }
+    close();
+    // The body of an XHTML document needs one block at least.
+    if (!wroteBlock)
+        xml.writeEmptyElement(QStringLiteral("div"));
+    xml.writeEndDocument();
+    return writeFile(path, bytes.append('\n'));
 }
 
-} // namespace
-
-bool writeEpubDocuments(const QString& folder, const Fb2Book& book, const EpubOptions& options,
-                        Report& report)
+bool EpubDocuments::Writer::writeStyleSheet()
 {
-    return EpubWriter(folder, book, options, report).writeAll();
+    return writeFile("OEBPS/style.css", (m_options.styleSheet + QLatin1Char('\n')).toUtf8());
+}
+
+EpubDocuments::EpubDocuments(const Fb2Book& book, const EpubOptions& options, Report& report)
+    : d(std::make_unique<Writer>(book, options, report))
+{
+}
+
+EpubDocuments::~EpubDocuments() = default;
+
+bool EpubDocuments::writeFrame(const QString& folder)
+{
+    d->m_folder = folder;
+    return d->writeFrame();
+}
+
+bool EpubDocuments::writeChapter(const QString& path, qsizetype index, const Chapter& chapter)
+{
+    return d->writeChapter(path, index, chapter);
+}
+
+qsizetype EpubDocuments::chapterCount() const
+{
+    return d->m_heads.size();
+}
+
+QString EpubDocuments::chapterName(qsizetype index)
+{
+    return QStringLiteral("ch%1.xhtml").arg(index);
 }

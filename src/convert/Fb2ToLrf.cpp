@@ -1,6 +1,7 @@
 #include "convert/Fb2ToLrf.h"
 
 #include "common/Report.h"
+#include "convert/BookPlacement.h"
 #include "convert/ConverterCommand.h"
 #include "platform/FileCopy.h"
 #include "platform/ProcessGroup.h"
@@ -152,7 +153,7 @@ void startFailed(Report& report, const ConverterCommand& command, const QString&
     for (qsizetype i = 0; i < command.arguments.size(); ++i) {
         const QString& argument = command.arguments.at(i);
         report.write(
-            Text::tr("\n    Param #%1: <b>%2</b>").arg(i).arg(argument),
+            Text::tr("\n    Param #%1: %2").arg(i).arg(argument),
             Text::tr("<br>&nbsp;&nbsp;&nbsp;&nbsp;Param #%1: <b>%2</b>").arg(i).arg(esc(argument)));
     }
     report.write(QStringLiteral("\n"), QStringLiteral("<br>"));
@@ -175,31 +176,42 @@ void converterFailed(Report& report, const OutputSink& output, const QString& wh
              QStringLiteral("<b><font color=#ff0000>%1</font></b><br>").arg(esc(why)));
 }
 
-// Moves the result out of the temporary folder; the destination is never overwritten.
-bool moveResult(Report& report, const QString& output, const QString& target)
+// Puts the converter's result at target: an existing target (replace) only by the complete new
+// book, a new one never over a file that appeared meanwhile.
+QString placeResult(Report& report, const QString& output, const QString& target, bool replace)
+{
+    const QFileInfo targetInfo(target);
+    if (!replace && (targetInfo.exists() || targetInfo.isSymLink()))
+        return Text::tr("Destination file exists");
+    const CopyResult placed = placeBook(output, target, replace, [&report](qint64) {
+        report.pump();
+        return !report.cancelRequested();
+    });
+    return placed.ok ? QString() : placed.cancelled ? Text::tr("Cancelled") : placed.error;
+}
+
+// Moves the result out of the temporary folder.
+bool moveResult(Report& report, const QString& output, const QString& target, bool replace)
 {
     report.write(Text::tr(", move %1 to %2\n").arg(output, target),
                  Text::tr(", move <b><font color=#0000ff>%1</font></b> to <b><font "
                           "color=#0000ff>%2</font></b><br>")
                      .arg(esc(output), esc(target)));
     report.pump();
-    if (!renameNoReplace(output, target)) {
-        const QFileInfo targetInfo(target);
-        const QString error = targetInfo.exists() || targetInfo.isSymLink()
-                                  ? Text::tr("Destination file exists")
-                                  : copyToNewFile(output, target, {}).error;
-        if (!error.isEmpty()) {
-            failLine(report, Text::tr("Copy failed: %1\n").arg(error),
-                     Text::tr("Copy failed: <font color=#ff0000>%1</font><br>").arg(esc(error)));
-            return false;
-        }
-        QFile left(output);
-        if (!left.remove()) {
-            failLine(report, Text::tr("Remove failed: %1\n").arg(left.errorString()),
-                     Text::tr("Remove failed: <font color=#ff0000>%1</font><br>")
-                         .arg(esc(left.errorString())));
-            return false;
-        }
+    const QString error = placeResult(report, output, target, replace);
+    if (!error.isEmpty()) {
+        failLine(report, Text::tr("Copy failed: %1\n").arg(error),
+                 Text::tr("Copy failed: <font color=#ff0000>%1</font><br>").arg(esc(error)));
+        fail(report);
+        return false;
+    }
+    QFile left(output);
+    if (left.exists() && !left.remove()) {
+        failLine(report, Text::tr("Remove failed: %1\n").arg(left.errorString()),
+                 Text::tr("Remove failed: <font color=#ff0000>%1</font><br>")
+                     .arg(esc(left.errorString())));
+        fail(report);
+        return false;
     }
     report.write(QStringLiteral("OK\n"),
                  QStringLiteral("<b><font color=#00ff00>OK</font></b><br>"));
@@ -208,13 +220,23 @@ bool moveResult(Report& report, const QString& output, const QString& target)
 } // namespace
 
 bool fb2ToLrf(const QString& source, const QString& target, Report& report,
-              const Settings& settings, std::chrono::milliseconds timeLimit)
+              const Settings& settings, bool replace, std::chrono::milliseconds timeLimit)
 {
     if (!isConverterCommandValid(settings.fb2lrf_cmd)) {
         report.write(
             Text::tr("\n    Invalid FB2LRF command line: both %INP and %OUT should be present\n"),
             Text::tr("&nbsp;&nbsp;&nbsp;&nbsp;<br><b><font color=#ff0000>Invalid FB2LRF "
                      "command line:</font> both %INP and %OUT should be present</b><br>"));
+        fail(report);
+        return false;
+    }
+    if (buildConverterCommand(settings, source, target, settings.fb2lrf_tmp_dir)
+            .program.isEmpty()) {
+        report.write(Text::tr("\n    No FB2LRF converter is set: choose it as \"FB2LRF "
+                              "convertor\" on the tab \"FB2LRF 1\" of the configuration\n"),
+                     Text::tr("<br>&nbsp;&nbsp;&nbsp;&nbsp;<b><font color=#ff0000>No FB2LRF "
+                              "converter is set:</font></b> choose it as \"FB2LRF convertor\" "
+                              "on the tab \"FB2LRF 1\" of the configuration<br>"));
         fail(report);
         return false;
     }
@@ -237,8 +259,25 @@ bool fb2ToLrf(const QString& source, const QString& target, Report& report,
         }
         tempDir = work->path();
     }
-    const QString output =
-        settings.fb2lrf_usetmp ? tempDir + QLatin1Char('/') + QFileInfo(target).fileName() : target;
+    // An existing book is replaced only by a complete new one: written beside it first.
+    std::optional<QTemporaryDir> beside;
+    if (replace && !settings.fb2lrf_usetmp) {
+        beside.emplace(QFileInfo(target).absolutePath() + QStringLiteral("/.quirebay-lrf-XXXXXX"));
+        if (!beside->isValid()) {
+            const QString reason = beside->errorString();
+            report.write(Text::tr("\n    Can't create a temporary folder in %1: %2\n")
+                             .arg(QFileInfo(target).absolutePath(), reason),
+                         Text::tr("<br>&nbsp;&nbsp;&nbsp;&nbsp;<b><font color=#ff0000>Can't "
+                                  "create a temporary folder in %1:</font> %2</b><br>")
+                             .arg(esc(QFileInfo(target).absolutePath()), esc(reason)));
+            fail(report);
+            return false;
+        }
+    }
+    const QString output = settings.fb2lrf_usetmp
+                               ? tempDir + QLatin1Char('/') + QFileInfo(target).fileName()
+                           : beside ? beside->filePath(QFileInfo(target).fileName())
+                                    : target;
     const ConverterCommand command = buildConverterCommand(settings, source, output, tempDir);
 
     QProcess process;
@@ -269,7 +308,7 @@ bool fb2ToLrf(const QString& source, const QString& target, Report& report,
                            process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     if (!succeeded) {
         // A half-written book must not reach the reader.
-        if (!settings.fb2lrf_usetmp)
+        if (output == target)
             QFile::remove(target);
         if (ending == Ending::Cancelled)
             converterFailed(report, sink, Text::tr("FAIL - Cancelled"));
@@ -286,12 +325,22 @@ bool fb2ToLrf(const QString& source, const QString& target, Report& report,
     }
 
     report.write(QStringLiteral("OK"), QStringLiteral("<b><font color=#00ff00>OK</font></b>"));
+    if (beside) {
+        const QString error = placeResult(report, output, target, true);
+        if (!error.isEmpty()) {
+            report.write(QStringLiteral("\n"), QStringLiteral("<br>"));
+            failLine(report, Text::tr("Copy failed: %1\n").arg(error),
+                     Text::tr("Copy failed: <font color=#ff0000>%1</font><br>").arg(esc(error)));
+            fail(report);
+            return false;
+        }
+    }
     if (!settings.fb2lrf_usetmp) {
         report.write(QStringLiteral("\n"), QStringLiteral("<br>"));
         report.pump();
         return true;
     }
-    const bool moved = moveResult(report, output, target);
+    const bool moved = moveResult(report, output, target, replace);
     // A result that could not be moved stays where the log says it is.
     work->setAutoRemove(moved);
     report.pump();

@@ -1,6 +1,19 @@
 #include "convert/Viewer.h"
 
 #include "common/Questions.h"
+#include "settings/Settings.h"
+
+QString viewerFor(const QString& path, const Settings& settings)
+{
+    switch (bookKindOf(path)) {
+    case KindFb2:
+        return settings.fb2_viewer;
+    case KindLrf:
+        return settings.lrf_viewer;
+    default:
+        return QString();
+    }
+}
 
 Viewer::Viewer(const QString& program, const QString& path, Questions& questions)
     : process(new QProcess), questions(questions), program(program)
@@ -31,8 +44,9 @@ void Viewer::on_end(int exitCode, QProcess::ExitStatus exitStatus)
         deleteLater();
         return;
     }
+    // A normal end with a non-zero code is the viewer's own failure, not a success.
     const QString status =
-        exitStatus == QProcess::CrashExit ? QStringLiteral("CRASHED") : QStringLiteral("OK");
+        exitStatus == QProcess::CrashExit ? QStringLiteral("CRASHED") : QStringLiteral("FAILED");
     tell(output.isEmpty() ? tr("Exit code: %1, exit status: %2").arg(exitCode).arg(status)
                           : tr("Exit code: %1, exit status: %2\n\nProcess output:\n"
                                "--------------\n%3\n--------------")

@@ -6,6 +6,12 @@
 #include <QStringDecoder>
 
 class Questions;
+class Settings;
+
+// The viewer configured for the book at path: fb2_viewer for an FB2 book, lrf_viewer for an LRF
+// book. Empty when the book's kind has no viewer setting or the setting is empty: the desktop's
+// default application is then to open it.
+QString viewerFor(const QString& path, const Settings& settings);
 
 // Watches one external viewer running on a book. The file manager does not wait for it; when
 // the viewer ends badly (a crash, a non-zero exit code or no start at all), the user is told

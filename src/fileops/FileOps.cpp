@@ -135,12 +135,14 @@ FileOps::FileOps(PanelState& panel, Questions& questions, Report& report, const 
 }
 
 QString FileOps::copyRefusal(const QString& sourceDir, const QString& targetDir,
-                             const QStringList& entries)
+                             const QStringList& entries, bool convert)
 {
     const QString target = QFileInfo(targetDir).canonicalFilePath();
     if (target.isEmpty())
         return {};
-    if (target == QFileInfo(sourceDir).canonicalFilePath())
+    // A converted book gets a name of its own beside its source; the files that would land on
+    // themselves are refused one by one.
+    if (!convert && target == QFileInfo(sourceDir).canonicalFilePath())
         return tr("Source and target are the same directory: "
                   "<b><font color=#0000ff>%1</font></b>")
             .arg(esc(targetDir));
@@ -312,11 +314,9 @@ bool FileOps::convertFile(const QString& source, const QString& target, qsizetyp
     if (existed && !mayReplace(source, target, align))
         return false;
     fileLine(source, align, false);
-    // The converters write a new file; the old one was given up above.
-    if (existed)
-        QFile::remove(target);
-    const bool converted = settings.f9_lrf ? fb2ToLrf(source, target, report, settings)
-                                           : fb2ToEpub(source, target, report, settings);
+    // The old book goes only when the new one is complete, and stays when the conversion fails.
+    const bool converted = settings.f9_lrf ? fb2ToLrf(source, target, report, settings, existed)
+                                           : fb2ToEpub(source, target, report, settings, existed);
     fileDone(QFileInfo(source).size());
     report.pump();
     return converted;

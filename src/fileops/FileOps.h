@@ -34,9 +34,10 @@ public:
             QWidget* dialogParent = nullptr);
 
     // Why entries of sourceDir must not be copied or moved into targetDir: onto themselves or a
-    // directory into its own subtree. Empty when the operation may start.
+    // directory into its own subtree. Empty when the operation may start. A conversion may write
+    // into the source's own directory.
     static QString copyRefusal(const QString& sourceDir, const QString& targetDir,
-                               const QStringList& entries);
+                               const QStringList& entries, bool convert = false);
     static ConfirmText copyConfirmText(const QString& sourceDir, const QString& targetDir,
                                        const QStringList& entries, bool move, bool convert,
                                        int maxFiles);

@@ -2,6 +2,7 @@
 
 #include "bookinfo/ReadBookInfo.h"
 #include "common/Questions.h"
+#include "convert/Viewer.h"
 #include "fileops/OrderFiles.h"
 #include "fileops/PanelListing.h"
 #include "panel/NameEdit.h"
@@ -697,21 +698,11 @@ void FPanel::viewItem()
     if (!cur || cur->isDir)
         return;
     const QString path = childPath(currentPath, cur->text());
-    QString viewer;
-    switch (bookKindOf(path)) {
-    case KindFb2:
-        viewer = settings().fb2_viewer;
-        break;
-    case KindLrf:
-        viewer = settings().lrf_viewer;
-        break;
-    default:
+    if (bookKindOf(path) == KindNone)
         return;
-    }
-    if (viewer.isEmpty())
-        return;
+    // A book without a viewer of its own goes to the desktop's default application.
     if (const ViewerLauncher& launch = viewerLauncher())
-        launch(viewer, path);
+        launch(viewerFor(path, settings()), path);
 }
 
 void FPanel::updateFreeSpace()

@@ -111,8 +111,9 @@ public:
     QString listingError() const { return listError; }
     static QString formatSize(quint64 bytes);
 
-    // Starts an external viewer on a book (program, full path of the book). Installed once by
-    // the viewer launcher and replaced by tests; returns the previous one.
+    // Starts an external viewer on a book (program, full path of the book), or the desktop's
+    // default application when program is empty. Installed once by the viewer launcher and
+    // replaced by tests; returns the previous one.
     using ViewerLauncher = std::function<void(const QString& program, const QString& path)>;
     static ViewerLauncher installViewerLauncher(ViewerLauncher launcher);
 

@@ -50,7 +50,7 @@ void FPanel::copyItems(bool move, bool convert)
     if (entries.isEmpty())
         return;
     const QString target = otherPanel->currentDir();
-    const QString refusal = FileOps::copyRefusal(currentPath, target, entries);
+    const QString refusal = FileOps::copyRefusal(currentPath, target, entries, convert);
     if (!refusal.isEmpty()) {
         questions().warning(this, move ? tr("Move error") : tr("Copy error"), refusal);
         return;

@@ -10,6 +10,7 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstdio>
 #include <fcntl.h>
 #include <limits>
 #include <sys/resource.h>
@@ -91,7 +92,7 @@ private Q_SLOTS:
     void parseErrorLine();
     void plainBooks_data();
     void plainBooks();
-    void cacheIsNeverReread();
+    void cacheFollowsTheFile();
     void cacheKeepsCallerFieldsAndDatabaseRecords();
     void failureIsNotCached();
     void dateAndSize();
@@ -250,6 +251,11 @@ void TestBookInfo::fb2Document_data()
                      {QString(), QString(), QStringLiteral("C")}},
                     QStringLiteral("T"))
         << true << QStringLiteral("A B C") << QStringLiteral("T");
+    // A few thousand characters are kept, so that the reader's database stays loadable.
+    const QString longName(3 * kMaxBookValueChars, QLatin1Char('n'));
+    QTest::newRow("names and title of thousands of characters are cut")
+        << fb2Bytes({{longName, longName, longName}}, longName) << true
+        << longName.left(kMaxBookValueChars) << longName.left(kMaxBookValueChars);
     QTest::newRow("no title-info elements") << fb2(QString()) << true << QString() << QString();
     QTest::newRow("text since the last element start")
         << fb2(QStringLiteral("<book-title> A<emphasis>B</emphasis>C </book-title>")) << true
@@ -501,6 +507,21 @@ void TestBookInfo::hostile_data()
         << zipBytes({{QStringLiteral("META-INF/container.xml"), container, true},
                      {QStringLiteral("p.opf"),
                       "<package>" + QByteArray(5000000, '\0').replace('\0', "<a>"), true}});
+    // Each would read, after seconds of work for one hover; the work is bounded instead.
+    QTest::newRow("zipped FB2 of a million tiny elements in its description")
+        << QStringLiteral("tiny.fb2.zip")
+        << zipBytes(
+               {{QStringLiteral("tiny.fb2"),
+                 titleInfo + "T</book-title>" + QByteArray(1000000, '\0').replace('\0', "<a/>") +
+                     "</title-info></description><body/></FictionBook>",
+                 true}});
+    QTest::newRow("EPUB package of a million tiny elements")
+        << QStringLiteral("tiny.epub")
+        << zipBytes({{QStringLiteral("META-INF/container.xml"), container, true},
+                     {QStringLiteral("p.opf"),
+                      "<package><metadata><dc:title>T</dc:title>" +
+                          QByteArray(1000000, '\0').replace('\0', "<a/>") + "</metadata></package>",
+                      true}});
     QTest::newRow("zipped FB2 inflating to 3 GiB")
         << QStringLiteral("bomb.fb2.zip")
         << zeroBombZip(QStringLiteral("bomb.fb2"), quint32(3) * 1024 * 1024 * 1024);
@@ -631,7 +652,9 @@ void TestBookInfo::plainBooks()
     QVERIFY(info.fromFile);
 }
 
-void TestBookInfo::cacheIsNeverReread()
+// A cached record answers while its file is the one read; a file written, replaced (even with
+// the same size and time) or removed since is read again.
+void TestBookInfo::cacheFollowsTheFile()
 {
     BookCache cache;
     const QString path =
@@ -646,15 +669,36 @@ void TestBookInfo::cacheIsNeverReread()
     QCOMPARE(info.page, 0);
     QCOMPARE(cache.size(), 1);
 
-    file(QStringLiteral("c.fb2"), fb2Bytes({{QStringLiteral("B"), {}, {}}}, "Second"));
+    // Unchanged: the file is not opened again.
+    cache[path].title = QStringLiteral("Cached");
     BookInfo again;
     QVERIFY(readBookInfo(again, cache, path, KindFb2));
-    QCOMPARE(again.title, QStringLiteral("First"));
-    QVERIFY(QFile::remove(path));
+    QCOMPARE(again.title, QStringLiteral("Cached"));
+
+    // Replaced by another book of the same size and time, as a copy over it leaves it.
+    const QDateTime time = QFileInfo(path).lastModified();
+    const QString other =
+        file(QStringLiteral("other.fb2"), fb2Bytes({{QStringLiteral("B"), {}, {}}}, "Secnd"));
+    QCOMPARE(QFileInfo(other).size(), QFileInfo(path).size());
+    {
+        QFile f(other);
+        QVERIFY(f.open(QIODevice::ReadWrite) &&
+                f.setFileTime(time, QFileDevice::FileModificationTime));
+    }
+    QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) ==
+            0);
     QVERIFY(readBookInfo(again, cache, path, KindFb2));
-    QCOMPARE(again.title, QStringLiteral("First"));
+    QCOMPARE(again.title, QStringLiteral("Secnd"));
+    QCOMPARE(cache.value(path).title, QStringLiteral("Secnd"));
+
+    // Gone: nothing is known of it any more.
+    QVERIFY(QFile::remove(path));
+    QVERIFY(!readBookInfo(again, cache, path, KindFb2));
+    QVERIFY(cache.isEmpty());
 
     // KindNone is never looked up, even when cached.
+    file(QStringLiteral("c.fb2"), fb2Bytes({{QStringLiteral("A"), {}, {}}}, "First"));
+    QVERIFY(readBookInfo(again, cache, path, KindFb2));
     BookInfo none;
     QVERIFY(!readBookInfo(none, cache, path, KindNone));
     QCOMPARE(none.title, QString());

@@ -160,10 +160,16 @@ void TestInfoFrame::cachedBookIsNotReopened()
     const QString path = m_dir.filePath(QStringLiteral("book.epub"));
     m_info->showItem(m_cache, m_dir.path(), QStringLiteral("book.epub"));
     QVERIFY(m_cache.contains(path));
-    QVERIFY(QFile::remove(path));
+    m_cache[path].title = QStringLiteral("From the cache");
     m_info->showItem(m_cache, m_dir.path(), QStringLiteral("pic.jpg"));
     m_info->showItem(m_cache, m_dir.path(), QStringLiteral("book.epub"));
-    QCOMPARE(row(QStringLiteral("title")).value, QStringLiteral("Around the World"));
+    QCOMPARE(row(QStringLiteral("title")).value, QStringLiteral("From the cache"));
+
+    // Another book copied over it shows as itself.
+    writeFile(path,
+              epubBytes(QStringLiteral("Jules Verne"), QStringLiteral("The Mysterious Island")));
+    m_info->showItem(m_cache, m_dir.path(), QStringLiteral("book.epub"));
+    QCOMPARE(row(QStringLiteral("title")).value, QStringLiteral("The Mysterious Island"));
 }
 
 // Wired to a panel: the panel's own cache is used.

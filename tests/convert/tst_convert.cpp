@@ -2,15 +2,24 @@
 #include "convert/EpubCommand.h"
 #include "convert/Fb2Book.h"
 #include "convert/Fb2ToEpub.h"
+#include "fileops/FileOps.h"
+#include "fileops/PanelState.h"
 #include "platform/CommandLine.h"
 #include "settings/Settings.h"
 #include "support/BookWriters.h"
 #include "support/CaptureReport.h"
+#include "support/FileTree.h"
+#include "support/ScriptedQuestions.h"
 #include "support/TestMain.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ConvertFixtures;
 
@@ -213,6 +222,151 @@ private slots:
         QCOMPARE(book.chapters.size(), kMaxChapters);
         QCOMPARE(book.chapters.last().size(), 501);
         QCOMPARE(book.chapters.last().last().text, QString::number(kMaxChapters + 499));
+
+        // A section of more paragraphs than one document should hold goes on in further ones:
+        // memory holds one of them at a time, and no paragraph is lost or cut.
+        const qsizetype paragraphs = 2 * kMaxChapterItems + 10;
+        parts.bodies = body("<section><title><p>Long</p></title>" +
+                            QStringLiteral("<p>x</p>").repeated(paragraphs) + "</section>");
+        QVERIFY(readFb2Book(fb2(parts), book));
+        QCOMPARE(book.chapters.size(), 3);
+        QCOMPARE(book.heads.size(), 3);
+        QCOMPARE(book.heads.at(0).title, QStringLiteral("Long"));
+        QVERIFY(!book.heads.at(0).continues && book.heads.at(1).continues &&
+                book.heads.at(2).continues);
+        qsizetype texts = 0;
+        for (const Chapter& chapter : std::as_const(book.chapters)) {
+            QVERIFY(chapter.size() <= kMaxChapterItems + 1);
+            for (const BodyItem& item : chapter) {
+                texts += item.kind == BodyItem::Text;
+                QVERIFY(!item.continues);
+            }
+        }
+        QCOMPARE(texts, paragraphs + 1);
+
+        // One paragraph of millions of characters goes on in runs, and in further documents.
+        const QString huge(3 * kMaxChapterChars, QLatin1Char('y'));
+        parts.bodies = body("<p>" + huge + "</p><p>" + huge + "<strong>" + huge + "</strong></p>");
+        QVERIFY(readFb2Book(fb2(parts), book));
+        QVERIFY(book.chapters.size() >= 3);
+        QString all;
+        for (const Chapter& chapter : std::as_const(book.chapters)) {
+            qsizetype chars = 0;
+            for (const BodyItem& item : chapter) {
+                chars += item.text.size();
+                all += item.text;
+            }
+            QVERIFY(chars <= 2 * kMaxChapterChars + 64 * 1024);
+        }
+        QCOMPARE(all.size(), 3 * huge.size());
+    }
+
+    // The parts of a long section are documents of the spine, reached from the table of
+    // contents through the first.
+    void longSectionInParts()
+    {
+        Fb2Parts parts;
+        parts.bodies = body("<section><title><p>Long</p></title>" +
+                            QStringLiteral("<p>x</p>").repeated(kMaxChapterItems + 10) +
+                            "</section><section><title><p>Next</p></title><p>y</p></section>");
+        const QByteArray document = fb2(parts);
+        CaptureReport report;
+        QVERIFY(convert(document, report));
+        const QList<EpubEntry> entries = epubEntries(target());
+        const QByteArray opf = entryData(entries, "OEBPS/content.opf");
+        QCOMPARE(allAttributes(opf, "itemref", "idref"), (QStringList{"id0", "id1", "id2"}));
+        const QByteArray ncx = entryData(entries, "OEBPS/toc.ncx");
+        QCOMPARE(allAttributes(ncx, "content", "src"), (QStringList{"ch0.xhtml", "ch2.xhtml"}));
+        QCOMPARE(allAttributes(ncx, "navPoint", "playOrder"), (QStringList{"1", "2"}));
+        QCOMPARE(epubParagraphs(entries), fb2Paragraphs(document));
+        QCOMPARE(folderContents(m_work), QStringList());
+
+        // A book of more text than is held in memory goes through the working folder, whole.
+        const QString text(9 << 20, QLatin1Char('z'));
+        parts.bodies = body("<p>" + text + "</p>");
+        QVERIFY(QFile::remove(target()));
+        QVERIFY(convert(fb2(parts), report));
+        QCOMPARE(epubParagraphs(epubEntries(target())).join(QString()), text);
+        QCOMPARE(folderContents(m_work), QStringList());
+    }
+
+    // Cancel is honoured while one book is read: the window is served meanwhile, nothing
+    // reaches the destination and the working folder goes.
+    void cancelDuringTheParse()
+    {
+        Fb2Parts parts;
+        parts.bodies = body(QStringLiteral("<p>x</p>").repeated(100000));
+        CaptureReport report;
+        report.cancelAfterWrites = 1; // after "Parse FB2"
+        QVERIFY(!convert(fb2(parts), report));
+        QCOMPARE(report.plain, kParsePlain + "FAIL - Cancelled\n");
+        QVERIFY(report.html.endsWith("<b><font color=#ff0000>FAIL - Cancelled</font></b><br>"));
+        QVERIFY(!QFileInfo::exists(target()));
+        QCOMPARE(folderContents(m_work), QStringList());
+    }
+
+    // F9 onto an existing book: the old one goes only for a complete new one. F9 may write
+    // beside its source; a file that would land on itself is still refused.
+    void copyWithConversion_data()
+    {
+        QTest::addColumn<QString>("source"); // "good", "broken"
+        QTest::addColumn<bool>("sameFolder");
+        QTest::addColumn<QString>("ending");  // of the plain log
+        QTest::addColumn<QByteArray>("epub"); // "old", or "new" for a converted book
+        QTest::newRow("over an old book") << "good" << false << "    OK\n" << QByteArray("new");
+        QTest::newRow("broken book over an old one") << "broken" << false << "FAIL\n"
+                                                     << QByteArray("old");
+        QTest::newRow("beside its source") << "good" << true << "    OK\n" << QByteArray("new");
+    }
+    void copyWithConversion()
+    {
+        QFETCH(QString, source);
+        QFETCH(bool, sameFolder);
+        QFETCH(QString, ending);
+        QFETCH(QByteArray, epub);
+        Fb2Parts parts;
+        parts.bodies = body("<p>x</p>");
+        const QString books = m_tmp.filePath("books");
+        QDir(books).removeRecursively();
+        const QString to = sameFolder ? books : m_out;
+        QVERIFY(QDir().mkpath(books));
+        makeTree(books, {"book.fb2", "notes.txt"},
+                 {{"book.fb2", source == "good" ? fb2(parts) : QByteArray("<FictionBook><body>")}});
+        if (!sameFolder)
+            QVERIFY(writeFile(to + "/book.epub", "old"));
+        QCOMPARE(FileOps::copyRefusal(books, to, {"book.fb2", "notes.txt"}, true), QString());
+        QVERIFY(!FileOps::copyRefusal(books, books, {"book.fb2"}, false).isEmpty());
+
+        PanelState panel;
+        panel.currentPath = books;
+        ScriptedQuestions questions;
+        questions.answers = {Questions::Yes};
+        CaptureReport report;
+        m_settings.f9_lrf = false;
+        m_settings.conf_overwrite = true;
+        FileOps ops(panel, questions, report, m_settings);
+        const QStringList entries =
+            sameFolder ? QStringList{"book.fb2", "notes.txt"} : QStringList{"book.fb2"};
+        QCOMPARE(ops.copyEntries(entries, to, false, true), epub == "new" && !sameFolder);
+        QCOMPARE(questions.asked.size(), sameFolder ? 0 : 1);
+        const QString book = report.plain.section("File: ", 1, 1);
+        QVERIFY2(book.endsWith(ending), qPrintable(report.plain));
+        if (epub == "old") {
+            QFile old(to + "/book.epub");
+            QVERIFY(old.open(QIODevice::ReadOnly));
+            QCOMPARE(old.readAll(), QByteArray("old"));
+        } else {
+            QCOMPARE(firstText(entryData(epubEntries(to + "/book.epub"), "OEBPS/content.opf"),
+                               "dc:title"),
+                     QStringLiteral("Test book"));
+        }
+        if (sameFolder) {
+            QVERIFY2(report.plain.contains("notes.txt ...FAIL\n      Source and target are the "
+                                           "same file\n"),
+                     qPrintable(report.plain));
+            QCOMPARE(treeOf(books), (QStringList{"book.epub", "book.fb2", "notes.txt"}));
+        }
+        QCOMPARE(folderContents(m_work), QStringList());
     }
 
     void convertsPlainAndZipped_data()
@@ -266,25 +420,33 @@ private slots:
         Fb2Parts noBody;
         const QString parse = QRegularExpression::escape(kParsePlain);
         const QString create = parse + QRegularExpression::escape(kCreatePlain);
+        // Every failure ends in FAIL.
         QTest::newRow("missing working folder")
-            << "no work" << create + "\\nTemporary directory \"%W\" doesn't exist\\.\\n"
+            << "no work" << parse + "\\nTemporary directory \"%W\" doesn't exist\\.\\nFAIL\\n"
             << "<br><b><font color=#ff0000>Temporary directory \"%W\" doesn't exist</font></b><br>";
         QTest::newRow("destination exists")
             << "target exists"
-            << create + QRegularExpression::escape(kCopyPlain) + "\\nCan't copy: .+\\n"
+            << create + QRegularExpression::escape(kCopyPlain) + "\\nCan't copy: .+\\nFAIL\\n"
             << "<br>Can't copy: <b><font color=#ff0000>";
         QTest::newRow("no body") << "no body"
-                                 << create + "\\nAt least one \"body\" tag should exist\\n"
+                                 << create + "\\nAt least one \"body\" tag should exist\\nFAIL\\n"
                                  << "<br><b><font color=#ff0000>At least one \"body\" tag should "
                                     "exist</font><b><br>";
         QTest::newRow("not XML") << "not xml"
-                                 << parse + "\\nParse error -- Line: 2, Column: \\d+ -- .+\\n"
+                                 << parse +
+                                        "\\nParse error -- Line: 2, Column: \\d+ -- .+\\nFAIL\\n"
                                  << "<br><b><font color=#ff0000>Parse error</font></b> -- Line: 2";
         QTest::newRow("zipped, first entry not XML")
-            << "zip not xml" << parse + "\\nParse error -- Line: 1, Column: \\d+ -- .+\\n"
+            << "zip not xml" << parse + "\\nParse error -- Line: 1, Column: \\d+ -- .+\\nFAIL\\n"
             << "<br><b><font color=#ff0000>Parse error</font></b> -- Line: 1";
-        QTest::newRow("unreadable source") << "missing source" << parse << QString();
-        QTest::newRow("empty archive") << "empty zip" << parse << QString();
+        // The system's reason, or the archive's.
+        QTest::newRow("unreadable source")
+            << "missing source"
+            << parse + "\\nCan't read .*/none\\.fb2: No such file or directory\\nFAIL\\n"
+            << "<br>Can't read ";
+        QTest::newRow("empty archive")
+            << "empty zip" << parse + "\\nCan't read .*/book\\.fb2: .+\\nFAIL\\n"
+            << "<br>Can't read ";
     }
     void failures()
     {
@@ -316,9 +478,9 @@ private slots:
         const QRegularExpression re(QRegularExpression::anchoredPattern(
             QString(plain).replace(QLatin1String("%W"), QRegularExpression::escape(work))));
         QVERIFY2(re.match(plainReport.plain).hasMatch(), qPrintable(plainReport.plain));
-        if (!html.isEmpty())
-            QVERIFY2(plainReport.html.contains(QString(html).replace(QLatin1String("%W"), work)),
-                     qPrintable(plainReport.html));
+        QVERIFY2(plainReport.html.contains(QString(html).replace(QLatin1String("%W"), work)),
+                 qPrintable(plainReport.html));
+        QVERIFY(plainReport.html.endsWith("<b><font color=#ff0000>FAIL</font></b><br>"));
         // The destination is as it was, and no working file stays behind.
         if (setup == "target exists")
             QCOMPARE(QFile(target()).size(), 3);
@@ -510,15 +672,61 @@ private slots:
         QVERIFY(writeFile(book, fb2(parts)) && writeFile(notBook, "plain text"));
         QString outText, errText;
         QTextStream out(&outText), err(&errText);
-        QCOMPARE(runConvert(book, target(), m_settings, out, err), 0);
+        const auto run = [&](const QString& in, const QString& to) {
+            errText.clear();
+            return runConvert(QFile::encodeName(in), QFile::encodeName(to), m_settings, out, err);
+        };
+        QCOMPARE(run(book, target()), 0);
         QVERIFY(outText.contains(kCreatePlain) && outText.contains(kOkPlain));
         QVERIFY(errText.isEmpty());
         QVERIFY(!epubEntries(target()).isEmpty());
         const QString other = m_out + "/other.epub";
-        QCOMPARE(runConvert(notBook, other, m_settings, out, err), 1);
-        QCOMPARE(runConvert(m_tmp.filePath("missing.fb2"), other, m_settings, out, err), 1);
+        QCOMPARE(run(notBook, other), 1);
+        QVERIFY(errText.contains(QLatin1String("cli.txt was not converted.")));
+        // What stops the conversion before it starts is said with the system's reason.
+        QCOMPARE(run(m_tmp.filePath("missing.fb2"), other), 1);
+        QCOMPARE(errText,
+                 "quirebay: " + m_tmp.filePath("missing.fb2") + ": No such file or directory\n");
+        QCOMPARE(run(book, target()), 1);
+        QCOMPARE(errText, "quirebay: " + target() + ": File exists\n");
         QVERIFY(!QFileInfo::exists(other));
-        QVERIFY(errText.contains(QLatin1String("missing.fb2")));
+    }
+
+    // Names that are not valid in the locale's encoding are used by their own bytes.
+    void convertCommandNonUtf8Names()
+    {
+        Fb2Parts parts;
+        parts.bodies = body("<p>x</p>");
+        const QByteArray in = QFile::encodeName(m_tmp.path()) + "/caf\xe9.fb2";
+        const QByteArray to = QFile::encodeName(m_out) + "/caf\xe9.epub";
+        QVERIFY(QFile::encodeName(QFile::decodeName(in)) != in); // lost on the way
+        const QByteArray document = fb2(parts);
+        {
+            const int fd = ::open(in.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::write(fd, document.constData(), size_t(document.size())),
+                     ssize_t(document.size()));
+            ::close(fd);
+        }
+        QString outText, errText;
+        QTextStream out(&outText), err(&errText);
+        QCOMPARE(runConvert(in, to, m_settings, out, err), 0);
+        QVERIFY2(errText.isEmpty(), qPrintable(errText));
+        struct stat st {
+        };
+        QCOMPARE(::stat(to.constData(), &st), 0);
+        QVERIFY(st.st_size > 0);
+        // Only the book is there, under its own name.
+        QList<QByteArray> names;
+        if (DIR* dir = ::opendir(QFile::encodeName(m_out).constData())) {
+            while (const dirent* e = ::readdir(dir))
+                if (qstrcmp(e->d_name, ".") != 0 && qstrcmp(e->d_name, "..") != 0)
+                    names.append(e->d_name);
+            ::closedir(dir);
+        }
+        QCOMPARE(names, QList<QByteArray>{"caf\xe9.epub"});
+        QCOMPARE(runConvert(in, to, m_settings, out, err), 1);
+        QVERIFY2(errText.endsWith(": File exists\n"), qPrintable(errText));
     }
 };
 

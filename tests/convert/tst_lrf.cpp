@@ -41,9 +41,9 @@ struct Rig {
     {
         settings().fb2lrf = writeStandIn(dir.filePath(QStringLiteral("conv.sh")), body);
     }
-    bool run(std::chrono::milliseconds limit = converterTimeLimit)
+    bool run(std::chrono::milliseconds limit = converterTimeLimit, bool replace = false)
     {
-        return fb2ToLrf(source, target, report, settings(), limit);
+        return fb2ToLrf(source, target, report, settings(), replace, limit);
     }
     QString shownCommand() const { return settings().fb2lrf + ' ' + source + ' ' + target; }
 };
@@ -86,6 +86,8 @@ private Q_SLOTS:
     void hangStopped_data();
     void hangStopped();
     void existingDestinationKeepsResult();
+    void replacesOnlyWhenComplete_data();
+    void replacesOnlyWhenComplete();
     void hostileNamesStayArguments();
     void progressOutputRewritesLine();
     void copyWithConversion();
@@ -249,8 +251,8 @@ void TestLrf::refusedOrNotStarted()
     settings().fb2lrf_usetmp = false;
     settings().fb2lrf_show_cmd = false;
     QVERIFY(!missing.run());
-    const QString expected = QStringLiteral("\n    Command: %1\n    Param #0: <b>%2</b>\n    Param "
-                                            "#1: <b>%3</b>\nFAIL\n")
+    const QString expected = QStringLiteral("\n    Command: %1\n    Param #0: %2\n    Param "
+                                            "#1: %3\nFAIL\n")
                                  .arg(settings().fb2lrf, missing.source, missing.target);
     QVERIFY2(missing.report.plain.startsWith("\n    Can't start process: "),
              qPrintable(missing.report.plain));
@@ -266,6 +268,16 @@ void TestLrf::refusedOrNotStarted()
              qPrintable(noTemp.report.plain));
     QVERIFY(noTemp.report.plain.endsWith("\nFAIL\n"));
     QVERIFY(!QFileInfo::exists(settings().fb2lrf + ".ran"));
+
+    // No converter chosen: said so, with where to choose one, and nothing is started.
+    Rig unset;
+    settings().fb2lrf.clear();
+    settings().fb2lrf_show_cmd = true;
+    QVERIFY(!unset.run());
+    QCOMPARE(unset.report.plain,
+             QStringLiteral("\n    No FB2LRF converter is set: choose it as \"FB2LRF convertor\" "
+                            "on the tab \"FB2LRF 1\" of the configuration\nFAIL\n"));
+    QVERIFY(!unset.report.html.contains("Command:"));
 }
 
 void TestLrf::hangStopped_data()
@@ -321,7 +333,7 @@ void TestLrf::existingDestinationKeepsResult()
     makeTree(rig.dir.path(), {"out/book.lrf"}, {{"out/book.lrf", "old"}});
 
     QVERIFY(!rig.run());
-    QVERIFY2(rig.report.plain.endsWith("\nCopy failed: Destination file exists\n"),
+    QVERIFY2(rig.report.plain.endsWith("\nCopy failed: Destination file exists\nFAIL\n"),
              qPrintable(rig.report.plain));
     QCOMPARE(contentOf(rig.target), QByteArray("old"));
     // The result stays where the log said it would be moved from.
@@ -330,6 +342,47 @@ void TestLrf::existingDestinationKeepsResult()
     const QString result = rig.tmp.filePath(left.last());
     QVERIFY(rig.report.plain.contains(", move " + result + " to "));
     QCOMPARE(contentOf(result), QByteArray("LRF"));
+}
+
+// F9 onto an existing book: the converter writes beside it or in the temporary folder, and the
+// old book goes only when the new one is complete.
+void TestLrf::replacesOnlyWhenComplete_data()
+{
+    QTest::addColumn<bool>("usetmp");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("book"); // at the destination afterwards
+    const QByteArray fails = "printf half > \"$2\"\nexit 2";
+    const QByteArray works = "test -e \"$2\" && exit 3\nprintf LRF > \"$2\"";
+    QTest::newRow("converter fails, writing beside") << false << fails << QByteArray("old");
+    QTest::newRow("converter fails, temporary folder") << true << fails << QByteArray("old");
+    QTest::newRow("converter works, writing beside") << false << works << QByteArray("LRF");
+    QTest::newRow("converter works, temporary folder") << true << works << QByteArray("LRF");
+}
+
+void TestLrf::replacesOnlyWhenComplete()
+{
+    QFETCH(bool, usetmp);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, book);
+    Rig rig;
+    settings().fb2lrf_usetmp = usetmp;
+    settings().f9_lrf = true;
+    settings().conf_overwrite = true;
+    rig.converter(body);
+    makeTree(rig.dir.path(), {"books/book.fb2", "out/book.lrf"}, {{"out/book.lrf", "old"}});
+    PanelState panel;
+    panel.currentPath = rig.dir.filePath("books");
+    ScriptedQuestions questions;
+    questions.answers = {Questions::Yes};
+    const bool done = FileOps(panel, questions, rig.report, settings())
+                          .copyEntries({"book.fb2"}, rig.dir.filePath("out"), false, true);
+    QCOMPARE(done, book == "LRF");
+    QCOMPARE(questions.asked.size(), 1);
+    QCOMPARE(contentOf(rig.dir.filePath("out/book.lrf")), book);
+    QCOMPARE(treeOf(rig.dir.filePath("out")), QStringList{"book.lrf"});
+    QCOMPARE(treeOf(rig.tmp.path()), QStringList());
+    if (!done)
+        QVERIFY2(rig.report.plain.endsWith("FAIL, exit code=2\n"), qPrintable(rig.report.plain));
 }
 
 void TestLrf::hostileNamesStayArguments()

@@ -21,7 +21,7 @@ void TestViewer::exitStatusBox_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("text"); // empty: no box
     QTest::newRow("exit 0 with output") << QByteArray("echo fine; echo noise >&2") << QString();
-    QTest::newRow("exit 1, silent") << QByteArray("exit 1") << "Exit code: 1, exit status: OK";
+    QTest::newRow("exit 1, silent") << QByteArray("exit 1") << "Exit code: 1, exit status: FAILED";
     QTest::newRow("crash after output, both channels, the book's path")
         << QByteArray("echo \"opening $1\"\nprintf 'не могу' >&2\nkill -SEGV $$")
         << "Exit code: %1, exit status: CRASHED\n\nProcess output:\n--------------\nopening "
@@ -67,7 +67,7 @@ void TestViewer::viewersReportSeparately()
     QCOMPARE(questions.asked.size(), 2);
     QStringList texts = {questions.asked[0].text, questions.asked[1].text};
     texts.sort();
-    const QString form = QStringLiteral("Exit code: 3, exit status: OK\n\nProcess output:\n"
+    const QString form = QStringLiteral("Exit code: 3, exit status: FAILED\n\nProcess output:\n"
                                         "--------------\n%1\n\n--------------");
     QCOMPARE(texts, (QStringList{form.arg("/one.fb2"), form.arg("/two.lrf")}));
 }

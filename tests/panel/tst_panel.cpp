@@ -924,16 +924,24 @@ void TestPanel::viewItem_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("fb2Viewer");
     QTest::addColumn<QString>("lrfViewer");
-    QTest::addColumn<QString>("started"); // empty: nothing starts
+    QTest::addColumn<QString>("started"); // empty: nothing starts; "-": the desktop's default
 
-    QTest::newRow("epub") << "book.epub"
-                          << "/v/fb2"
-                          << "/v/lrf"
-                          << "";
+    QTest::newRow("epub: the desktop's default") << "book.epub"
+                                                 << "/v/fb2"
+                                                 << "/v/lrf"
+                                                 << "-";
+    QTest::newRow("pdf: the desktop's default") << "book.pdf"
+                                                << "/v/fb2"
+                                                << "/v/lrf"
+                                                << "-";
+    QTest::newRow("no book") << "picture.jpg"
+                             << "/v/fb2"
+                             << "/v/lrf"
+                             << "";
     QTest::newRow("lrf, empty viewer") << "book.lrf"
                                        << "/v/fb2"
                                        << ""
-                                       << "";
+                                       << "-";
     QTest::newRow("lrf") << "book.lrf"
                          << "/v/fb2"
                          << "/v/lrf"
@@ -949,7 +957,7 @@ void TestPanel::viewItem_data()
     QTest::newRow("fb2, empty viewer") << "book.fb2"
                                        << ""
                                        << "/v/lrf"
-                                       << "";
+                                       << "-";
     QTest::newRow("directory") << "dir.fb2/"
                                << "/v/fb2"
                                << "/v/lrf"
@@ -990,7 +998,8 @@ void TestPanel::viewItem()
     if (started.isEmpty())
         QVERIFY(calls.isEmpty());
     else
-        QCOMPARE(calls, (QStringList{started, canonical(tmp.path()) + "/" + name}));
+        QCOMPARE(calls, (QStringList{started == "-" ? QString() : started,
+                                     canonical(tmp.path()) + "/" + name}));
 }
 
 void TestPanel::collectionName_data()
