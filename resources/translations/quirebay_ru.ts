@@ -518,6 +518,12 @@
         <source>&lt;h3&gt;&lt;center&gt;&quot;Directory&quot; =&gt; &quot;collection name&quot; replacement&lt;/center&gt;&lt;/h3&gt;&lt;p&gt;If you leave this field empty collection names will exactly reflect corresponding directory names.&lt;/p&gt;&lt;p&gt;But you can replace some character from directory name to some other characters in collection names. The replacement syntax is:&lt;br&gt;&lt;br&gt; &lt;b&gt;s/&lt;font color=#0000FF&gt;regexp&lt;/font&gt;/&lt;font color=#0000FF&gt;replacement&lt;/font&gt;/&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Any character may be used as a delimiter instead of &quot;/&quot;. The syntax of regular expression is pretty much perl/sed like, so I won&apos;t explain it here. The only difference is usage of &lt;font color=#0000FF&gt;\1&lt;/font&gt; like patterns as part of replcement string instead of &lt;font color=#0000FF&gt;$1&lt;/font&gt;&lt;/p&gt;&lt;p&gt;More about Qt regular expressions - &lt;a href=https://doc.qt.io/qt-6/qregularexpression.html&gt;here&lt;/a&gt;&lt;/p&gt;Examples:&lt;br&gt;&lt;b&gt;s/_/ /&lt;/b&gt; - Change every underscore symbol to space&lt;br&gt;&lt;b&gt;s/Title_([^)]*)/\1/&lt;/b&gt; - Change Title_SOMETHING to SOMETHING&lt;br&gt;</source>
         <translation>&lt;h3&gt;&lt;center&gt;Замена «каталог» =&gt; «имя коллекции»&lt;/center&gt;&lt;/h3&gt;&lt;p&gt;Если оставить это поле пустым, имена коллекций будут в точности совпадать с именами каталогов.&lt;/p&gt;&lt;p&gt;Но можно заменить какие-то символы имени каталога другими символами в имени коллекции. Синтаксис замены:&lt;br&gt;&lt;br&gt; &lt;b&gt;s/&lt;font color=#0000FF&gt;регулярное выражение&lt;/font&gt;/&lt;font color=#0000FF&gt;замена&lt;/font&gt;/&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Вместо «/» разделителем может служить любой символ. Регулярные выражения записываются почти как в perl и sed, поэтому здесь они не описаны. Единственное отличие: в строке замены используются обозначения вида &lt;font color=#0000FF&gt;\1&lt;/font&gt;, а не &lt;font color=#0000FF&gt;$1&lt;/font&gt;&lt;/p&gt;&lt;p&gt;О регулярных выражениях Qt — &lt;a href=https://doc.qt.io/qt-6/qregularexpression.html&gt;здесь&lt;/a&gt;&lt;/p&gt;Примеры:&lt;br&gt;&lt;b&gt;s/_/ /&lt;/b&gt; — заменить каждый знак подчёркивания пробелом&lt;br&gt;&lt;b&gt;s/Title_([^)]*)/\1/&lt;/b&gt; — заменить Title_ЧТОУГОДНО на ЧТОУГОДНО&lt;br&gt;</translation>
     </message>
+    <message>
+        <source>The style sheet editor holds changes that were not saved.
+Do you want to discard them?</source>
+        <translation>В редакторе таблицы стилей есть несохранённые изменения.
+Отказаться от них?</translation>
+    </message>
 </context>
 <context>
     <name>DatabaseLock</name>
@@ -563,6 +569,12 @@
     <message>
         <source>Revert to default</source>
         <translation>Вернуть по умолчанию</translation>
+    </message>
+    <message>
+        <source>The style sheet has been changed.
+Do you want to keep the changes?</source>
+        <translation>Таблица стилей изменена.
+Сохранить изменения?</translation>
     </message>
 </context>
 <context>
@@ -861,6 +873,62 @@ Page: %3/%4</source>
     <message>
         <source>This folder cannot be read: %1</source>
         <translation>Не удаётся прочитать эту папку: %1</translation>
+    </message>
+    <message>
+        <source>SKIP</source>
+        <translation>ПРОПУСК</translation>
+    </message>
+    <message>
+        <source>,Not removed
+</source>
+        <translation>,Не удалён
+</translation>
+    </message>
+    <message>
+        <source>,&lt;b&gt;&lt;font color=#ff0000&gt;Not removed&lt;/font&gt;&lt;/b&gt;&lt;br&gt;</source>
+        <translation>,&lt;b&gt;&lt;font color=#ff0000&gt;Не удалён&lt;/font&gt;&lt;/b&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;Dir: %1 - </source>
+        <translation>&lt;Каталог: %1 - </translation>
+    </message>
+    <message>
+        <source>&lt;font color=#ff0000&gt;&amp;lt;Dir:&lt;/font&gt; &lt;b&gt;&lt;font color=#808000&gt;%1&lt;/font&gt;&lt;/b&gt; - </source>
+        <translation>&lt;font color=#ff0000&gt;&amp;lt;Каталог:&lt;/font&gt; &lt;b&gt;&lt;font color=#808000&gt;%1&lt;/font&gt;&lt;/b&gt; - </translation>
+    </message>
+    <message>
+        <source>&gt;Dir: %1
+</source>
+        <translation>&gt;Каталог: %1
+</translation>
+    </message>
+    <message>
+        <source>&lt;font color=#ff0000&gt;&amp;gt;Dir:&lt;/font&gt; &lt;b&gt;&lt;font color=#808000&gt;%1&lt;/font&gt;&lt;/b&gt;&lt;br&gt;</source>
+        <translation>&lt;font color=#ff0000&gt;&amp;gt;Каталог:&lt;/font&gt; &lt;b&gt;&lt;font color=#808000&gt;%1&lt;/font&gt;&lt;/b&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&amp;gt;Dir: &lt;b&gt;&lt;font color=#808000&gt;%1&lt;/font&gt;&lt;/b&gt;&lt;br&gt;</source>
+        <translation>&amp;gt;Каталог: &lt;b&gt;&lt;font color=#808000&gt;%1&lt;/font&gt;&lt;/b&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&amp;lt;Dir: &lt;b&gt;&lt;font color=#808000&gt;%1&lt;/font&gt;&lt;/b&gt; - </source>
+        <translation>&amp;lt;Каталог: &lt;b&gt;&lt;font color=#808000&gt;%1&lt;/font&gt;&lt;/b&gt; - </translation>
+    </message>
+    <message>
+        <source>Enumerate: %1 file(s)/dir(s) will be renamed in:</source>
+        <translation>Нумерация: будут переименованы файлы и каталоги (%1) в:</translation>
+    </message>
+    <message>
+        <source>Un enumerate: %1 file(s)/dir(s) will be renamed in:</source>
+        <translation>Снятие нумерации: будут переименованы файлы и каталоги (%1) в:</translation>
+    </message>
+    <message>
+        <source>The book order file %1 will be deleted.</source>
+        <translation>Файл порядка книг %1 будет удалён.</translation>
+    </message>
+    <message>
+        <source>Follow file(s)/dir(s) will be renamed:</source>
+        <translation>Будут переименованы следующие файлы и каталоги:</translation>
     </message>
 </context>
 <context>
@@ -1227,6 +1295,13 @@ Can&apos;t read %1: %2
     </message>
 </context>
 <context>
+    <name>Info</name>
+    <message>
+        <source>Page: %1/%2</source>
+        <translation>Страница: %1/%2</translation>
+    </message>
+</context>
+<context>
     <name>LogWidget</name>
     <message>
         <source>Log</source>
@@ -1588,6 +1663,18 @@ Can&apos;t read %1: %2
     <message>
         <source>the encoding &quot;%1&quot; it declares is not supported</source>
         <translation>объявленная в нём кодировка «%1» не поддерживается</translation>
+    </message>
+    <message>
+        <source>    new book       - %1
+</source>
+        <translation>    новая книга     - %1
+</translation>
+    </message>
+    <message>
+        <source>    new collection - %1
+</source>
+        <translation>    новая коллекция - %1
+</translation>
     </message>
 </context>
 <context>
@@ -2060,6 +2147,26 @@ to work with another device ?</source>
     <message>
         <source>The system did not answer in time.</source>
         <translation>Система не ответила вовремя.</translation>
+    </message>
+    <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1 уже существует.
+Заменить его?</translation>
+    </message>
+    <message>
+        <source>Revert to default</source>
+        <translation>Вернуть по умолчанию</translation>
+    </message>
+    <message>
+        <source>%1 setting(s) differ from their defaults and will be reset.
+Window positions are kept.
+
+Do you want to revert every setting to its default?</source>
+        <translation>Параметров, отличных от значений по умолчанию: %1; они будут сброшены.
+Положение окон сохранится.
+
+Вернуть все параметры к значениям по умолчанию?</translation>
     </message>
 </context>
 </TS>

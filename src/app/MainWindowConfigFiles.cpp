@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -23,6 +24,7 @@ void quirebay::config_import()
                                  QStringLiteral("."), tr("Configuration file (*.ini)"));
     if (file.isEmpty())
         return;
+    const QStringList discovery = discoverySettings();
     {
         const QSettings source(file, QSettings::IniFormat);
         QSettings store;
@@ -30,7 +32,7 @@ void quirebay::config_import()
             store.setValue(key, source.value(key));
     }
     settings().load();
-    lFPanel->findDevice();
+    settingsApplied(discovery);
 }
 
 namespace
@@ -72,11 +74,21 @@ std::optional<QByteArray> storeAsIni(QString* why)
 
 void quirebay::config_export()
 {
-    const QString file =
-        questions().saveFileName(this, tr("Select configuration file for export"),
-                                 QStringLiteral("."), tr("Configuration file (*.ini)"));
+    QString file = questions().saveFileName(this, tr("Select configuration file for export"),
+                                            QStringLiteral("."), tr("Configuration file (*.ini)"));
     if (file.isEmpty())
         return;
+    // The import dialog lists only *.ini: a name typed without the suffix gets it, and a file
+    // of that name, which the save dialog did not ask about, is asked about here.
+    if (QFileInfo(file).suffix().compare(QLatin1String("ini"), Qt::CaseInsensitive) != 0) {
+        file += QStringLiteral(".ini");
+        if (QFileInfo(file).exists() &&
+            questions().question(this, tr("Export configuration"),
+                                 tr("%1 already exists.\nDo you want to replace it?")
+                                     .arg(QDir::toNativeSeparators(file)),
+                                 Questions::Yes | Questions::No, Questions::No) != Questions::Yes)
+            return;
+    }
     // The file holds what the store holds, nothing left from an earlier file of that name; a
     // failed export leaves that earlier file as it was and says why, so no one counts on a
     // backup that is not there.
@@ -89,10 +101,37 @@ void quirebay::config_export()
                             .arg(QDir::toNativeSeparators(file), why));
 }
 
+namespace
+{
+// How many settings differ from their defaults (the dialog's open tab is no setting).
+int settingsOffDefault(const Settings& now)
+{
+    Settings defaults;
+    defaults.setDefaults();
+    int count = 0;
+#define QUIREBAY_COUNT_CHANGED(type, key, def)                                                     \
+    if (QLatin1String(#key) != QLatin1String("current_index") && now.key != defaults.key)          \
+        ++count;
+    QUIREBAY_SETTINGS_KEYS(QUIREBAY_COUNT_CHANGED)
+#undef QUIREBAY_COUNT_CHANGED
+    return count;
+}
+} // namespace
+
 void quirebay::config_revert()
 {
+    const int changed = settingsOffDefault(settings());
+    if (changed > 0 &&
+        questions().question(this, tr("Revert to default"),
+                             tr("%1 setting(s) differ from their defaults and will be reset.\n"
+                                "Window positions are kept.\n\nDo you want to revert every "
+                                "setting to its default?")
+                                 .arg(changed),
+                             Questions::Yes | Questions::No, Questions::No) != Questions::Yes)
+        return;
+    const QStringList discovery = discoverySettings();
     settings().setDefaults();
     settings().store();
     settings().load();
-    lFPanel->findDevice();
+    settingsApplied(discovery);
 }

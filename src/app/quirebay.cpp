@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QSettings>
+#include <QTimer>
 #include <QToolBar>
 
 namespace
@@ -71,6 +72,11 @@ quirebay::quirebay(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWindow
     info->clearInfo();
     connect(lFPanel, &FPanel::infoReq, info, &Info::infoReq);
     connect(rFPanel, &FPanel::infoReq, info, &Info::infoReq);
+
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now == lFPanel || now == rFPanel)
+            lastPanel = static_cast<FPanel*>(now);
+    });
 }
 
 quirebay::~quirebay()
@@ -204,7 +210,7 @@ FPanel* quirebay::activePanel() const
 
 void quirebay::restoreAndShow()
 {
-    restoreWindowGeometry(this, mainGroup);
+    restoreWindowGeometry(this, mainGroup, 0.8);
     QSettings store;
     store.beginGroup(mainGroup);
     const QVariant splitters = store.value(QStringLiteral("splitters"));
@@ -244,6 +250,11 @@ void quirebay::showStartDirectory(FPanel* panel, const QString& dir)
 
 void quirebay::closeEvent(QCloseEvent* event)
 {
+    // The window manager's close button asks what F10 asks: unsaved book order is lost otherwise.
+    if (!exitConfirmed && !mayExit()) {
+        event->ignore();
+        return;
+    }
     saveWindowGeometry(this, mainGroup);
     QSettings store;
     store.beginGroup(mainGroup);
@@ -257,21 +268,52 @@ void quirebay::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+bool quirebay::mayExit()
+{
+    if (lFPanel->orderChanged || rFPanel->orderChanged)
+        return questions().question(this, tr("Exit confirmation"),
+                                    tr("Some changes are exist. Do you\nwant to discard them and "
+                                       "exit ?"),
+                                    Questions::Yes | Questions::No,
+                                    Questions::No) == Questions::Yes;
+    if (settings().conf_exit)
+        return questions().question(
+                   this, tr("Exit confirmation"), tr("Do you really want to quit the Quirebay ?"),
+                   Questions::Yes | Questions::No, Questions::Yes) == Questions::Yes;
+    return true;
+}
+
+bool quirebay::event(QEvent* event)
+{
+    // A modal window (log, confirmation, question) has gone. The window system may not give
+    // the focus back: offered while the window was still blocked, it is lost, and both panels
+    // stay inactive with every function key disabled.
+    if (event->type() == QEvent::WindowUnblocked)
+        QTimer::singleShot(0, this, &quirebay::returnFocus);
+    return QMainWindow::event(event);
+}
+
+void quirebay::returnFocus()
+{
+    if (!lastPanel || !isVisible() || QApplication::activeModalWidget())
+        return;
+    // Another window of ours (a preview, the style-sheet editor) or a widget of this one that
+    // has the focus keeps it.
+    const QWidget* activeWindow = QApplication::activeWindow();
+    if (activeWindow && (activeWindow != this || QApplication::focusWidget()))
+        return;
+    activateWindow();
+    lastPanel->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 void quirebay::confExit()
 {
-    if (lFPanel->orderChanged || rFPanel->orderChanged) {
-        if (questions().question(this, tr("Exit confirmation"),
-                                 tr("Some changes are exist. Do you\nwant to discard them and "
-                                    "exit ?"),
-                                 Questions::Yes | Questions::No, Questions::No) != Questions::Yes)
-            return;
-    } else if (settings().conf_exit) {
-        if (questions().question(this, tr("Exit confirmation"),
-                                 tr("Do you really want to quit the Quirebay ?"),
-                                 Questions::Yes | Questions::No, Questions::Yes) != Questions::Yes)
-            return;
-    }
+    if (!mayExit())
+        return;
+    exitConfirmed = true;
     QApplication::closeAllWindows();
+    // Another window refused to close: the next close asks again.
+    exitConfirmed = false;
 }
 
 void quirebay::findDevice()

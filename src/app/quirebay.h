@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 
@@ -67,9 +68,11 @@ private Q_SLOTS:
     void F9();
     void F10();
     void updateF9Label();
+    void returnFocus();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     // The panel that has the keyboard focus, or null.
@@ -80,8 +83,19 @@ private:
         if (FPanel* panel = activePanel())
             std::invoke(command, *panel);
     }
+    // What device discovery reads of the settings.
+    static QStringList discoverySettings();
+    // After the settings changed (dialog, import, revert): discovery again when what it reads
+    // changed, else the panels take the new colours and hidden files where they are.
+    void settingsApplied(const QStringList& discoveryBefore);
+    // The exit questions; true when the window may close.
+    bool mayExit();
     void buildMenus();
     void showStartDirectory(FPanel* panel, const QString& dir);
 
     Ui::MainWindow* ui;
+    // The panel that had the keyboard focus last; it gets it back after a dialog.
+    QPointer<FPanel> lastPanel;
+    // Set once the exit was confirmed, so that closing the windows asks nothing more.
+    bool exitConfirmed = false;
 };

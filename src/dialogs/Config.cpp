@@ -226,14 +226,45 @@ void Config::syncDependents()
     checkEnvironment(s.fb2lrf_env);
 }
 
+bool Config::settleStyleEditors(bool accepting)
+{
+    QList<EditCSS*> edited;
+    for (EditCSS* editor : findChildren<EditCSS*>()) {
+        if (editor->modified)
+            edited.append(editor);
+    }
+    if (edited.isEmpty())
+        return true;
+    if (!accepting)
+        return questions().question(this, EditCSS::tr("EPUB style sheet"),
+                                    tr("The style sheet editor holds changes that were not "
+                                       "saved.\nDo you want to discard them?"),
+                                    Questions::Yes | Questions::No,
+                                    Questions::No) == Questions::Yes;
+    switch (EditCSS::askToKeep(this)) {
+    case Questions::Save:
+        for (EditCSS* editor : std::as_const(edited))
+            editor->keepText();
+        return true;
+    case Questions::Discard:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void Config::accept()
 {
+    if (!settleStyleEditors(true))
+        return;
     saveWindowGeometry(this, group);
     QDialog::accept();
 }
 
 void Config::reject()
 {
+    if (!settleStyleEditors(false))
+        return;
     saveWindowGeometry(this, group);
     Settings& s = settings();
     s.collNamesRule = savedCollNamesRule;

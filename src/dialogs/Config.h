@@ -124,6 +124,10 @@ private:
     // does not hide another field that is still wrong.
     enum Check { DirRule, Sort1Rule, Sort2Rule, Sort3Rule, SortSetup, Environment };
 
+    // The style-sheet editors die with the dialog: an unsaved edit is asked about first (kept in
+    // the record on OK, or dropped). False when the user stays in the dialog.
+    bool settleStyleEditors(bool accepting);
+
     void bindWidgets();
     void bindCheckBox(QAbstractButton* box, bool value, void (Config::*slot)(bool));
     void bindRadio(QRadioButton* radio, bool value, void (Config::*slot)(bool));

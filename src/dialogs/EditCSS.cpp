@@ -1,8 +1,10 @@
 #include "dialogs/EditCSS.h"
 
+#include "common/Questions.h"
 #include "dialogs/WindowState.h"
 #include "settings/Settings.h"
 
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QPushButton>
 #include <QTextCursor>
@@ -67,11 +69,43 @@ void EditCSS::textChanged()
     setEditing(true);
 }
 
-void EditCSS::saveReq()
+void EditCSS::keepText()
 {
     if (modified)
         settings().EPUB_styles = text->toPlainText();
+    setEditing(false);
+}
+
+void EditCSS::saveReq()
+{
+    keepText();
     deleteLater();
+}
+
+int EditCSS::askToKeep(QWidget* parent)
+{
+    return questions().question(parent, tr("EPUB style sheet"),
+                                tr("The style sheet has been changed.\nDo you want to keep the "
+                                   "changes?"),
+                                Questions::Save | Questions::Discard | Questions::Cancel,
+                                Questions::Save);
+}
+
+void EditCSS::closeEvent(QCloseEvent* event)
+{
+    if (modified) {
+        switch (askToKeep(this)) {
+        case Questions::Save:
+            keepText();
+            break;
+        case Questions::Discard:
+            break;
+        default:
+            event->ignore();
+            return;
+        }
+    }
+    QMainWindow::closeEvent(event);
 }
 
 // Through a cursor rather than setPlainText, so that undo can still bring the edit back.

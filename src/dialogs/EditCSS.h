@@ -24,6 +24,15 @@ public:
     QPushButton* revertDefault = nullptr;
     bool modified = false;
 
+    // Puts the edited text into the record, as Save does, and leaves the window open.
+    void keepText();
+    // Whether unsaved edits are kept: Save, Discard or Cancel (stay).
+    static int askToKeep(QWidget* parent);
+
+protected:
+    // The window manager's close button asks before an edit is lost.
+    void closeEvent(QCloseEvent* event) override;
+
 private Q_SLOTS:
     void textChanged();
     void saveReq();

@@ -102,12 +102,10 @@ void Info::showItem(BookCache& cache, const QString& dirname, const QString& fna
     showRow(QStringLiteral("author"), {info.author, {}, {}});
     Value title{info.title, {}, {}};
     if (info.page != 0 && info.pages != 0) {
-        const QString page = QString::number(info.page);
-        const QString pages = QString::number(info.pages);
-        title.tailHtml =
-            QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;<font color=#0000ff>Page: %1/%2</font>")
-                .arg(page, pages);
-        title.tailText = QStringLiteral("    Page: %1/%2").arg(page, pages);
+        const QString page = tr("Page: %1/%2").arg(info.page).arg(info.pages);
+        title.tailHtml = QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;<font color=#0000ff>%1</font>")
+                             .arg(page.toHtmlEscaped());
+        title.tailText = QStringLiteral("    ") + page;
     }
     showRow(QStringLiteral("title"), title);
 }

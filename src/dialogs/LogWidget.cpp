@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
@@ -62,6 +63,36 @@ void LogWidget::closeEvent(QCloseEvent* event)
     if (cancel && cancel->isEnabled())
         cancel->click();
     event->ignore();
+}
+
+void LogWidget::keyPressEvent(QKeyEvent* event)
+{
+    const auto press = [](QPushButton* button) {
+        if (!button || !button->isEnabled() || !button->isVisible())
+            return false;
+        button->click();
+        return true;
+    };
+    QPushButton* ok = bbox->button(QDialogButtonBox::Ok);
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (event->modifiers() & ~Qt::KeypadModifier)
+            break;
+        for (QPushButton* button : findChildren<QPushButton*>()) {
+            if (button->isDefault() && press(button))
+                return;
+        }
+        break;
+    case Qt::Key_Escape:
+        if (event->modifiers() == Qt::NoModifier &&
+            (press(bbox->button(QDialogButtonBox::Cancel)) || press(ok)))
+            return;
+        break;
+    default:
+        break;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void LogWidget::cancelReq()

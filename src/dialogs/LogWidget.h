@@ -52,6 +52,9 @@ protected:
     // The window manager's close button: Cancel while the operation runs; afterwards only OK
     // (or what an operation connected to it) ends the window.
     void closeEvent(QCloseEvent* event) override;
+    // A main window has no default button of its own: Enter presses the default button, Escape
+    // Cancel while it is enabled (a running operation, a decision to make), else OK.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private Q_SLOTS:
     void cancelReq();

@@ -2,6 +2,7 @@
 
 #include "dialogs/WindowState.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGridLayout>
@@ -51,7 +52,7 @@ PreviewXml::PreviewXml(QWidget* parent, QString* targetText, bool* editedFlag)
 
     connect(firstButton, &QPushButton::pressed, this, &PreviewXml::stopReq);
     connect(secondButton, &QPushButton::pressed, this, &PreviewXml::editReq);
-    connect(thirdButton, &QPushButton::pressed, this, &QObject::deleteLater);
+    connect(thirdButton, &QPushButton::pressed, this, &QWidget::close);
     setWindowTitle(tr("media.xml file preview"));
 }
 
@@ -62,7 +63,8 @@ PreviewXml::~PreviewXml()
 
 void PreviewXml::restoreAndShow()
 {
-    restoreWindowGeometry(this, group);
+    // A document of thousands of lines is read in a window of some size.
+    restoreWindowGeometry(this, group, 0.7);
     show();
 }
 
@@ -106,6 +108,17 @@ void PreviewXml::fill(const QString& text)
     thirdButton->setEnabled(true);
 }
 
+void PreviewXml::closeEvent(QCloseEvent* event)
+{
+    // The text area's changes mark the text edited as they happen; what Ok writes is decided
+    // only by Save. Before the filling ended nothing is decided yet.
+    if (!saved && thirdButton->isEnabled())
+        *edited = false;
+    stopped = true;
+    deleteLater();
+    QMainWindow::closeEvent(event);
+}
+
 void PreviewXml::stopReq()
 {
     stopped = true;
@@ -135,6 +148,6 @@ void PreviewXml::saveReq()
 {
     if (*edited)
         *target = textArea->toPlainText();
+    saved = true;
     close();
-    deleteLater();
 }

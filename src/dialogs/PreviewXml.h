@@ -28,6 +28,10 @@ public:
     QPushButton* thirdButton = nullptr;  // Cancel
     bool stopped = false;
 
+protected:
+    // Closing the window, by Cancel or by the window manager, drops an edit that was not saved.
+    void closeEvent(QCloseEvent* event) override;
+
 private Q_SLOTS:
     void stopReq();
     void textChanged();
@@ -38,4 +42,5 @@ private Q_SLOTS:
 private:
     QString* target;
     bool* edited;
+    bool saved = false;
 };

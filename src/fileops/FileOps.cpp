@@ -20,9 +20,14 @@ namespace
 {
 const QString ok = QStringLiteral("OK");
 const QString okHtml = QStringLiteral("<b><font color=#00ff00>OK</font></b>");
-const QString skipHtml = QStringLiteral("<b><font color=#00ff00>SKIP</font></b><br>");
 const QString failHtml = QStringLiteral("<b><font color=#ff0000>FAIL</font></b><br>");
 const QString nbsp = QStringLiteral("&nbsp;");
+
+// Translated at each use: a constant is made before the translator is installed.
+QString skipHtml()
+{
+    return QStringLiteral("<b><font color=#00ff00>%1</font></b><br>").arg(FileOps::tr("SKIP"));
+}
 
 bool isDotEntry(const QString& name)
 {
@@ -353,9 +358,9 @@ bool FileOps::finishCopy(EntryCopy& copy, const QString& source, const QString& 
                 error = file.errorString();
         }
         if (!error.isEmpty()) {
-            report.write(line.plain + ok + QStringLiteral(",Not removed\n"),
+            report.write(line.plain + ok + tr(",Not removed\n"),
                          line.html + okHtml +
-                             QStringLiteral(",<b><font color=#ff0000>Not removed</font></b><br>"));
+                             tr(",<b><font color=#ff0000>Not removed</font></b><br>"));
             errorLine(error);
             report.write(QStringLiteral("\n"), QStringLiteral("<br>"));
             report.pump();
@@ -549,11 +554,11 @@ bool FileOps::deleteDir(const QString& path, bool topLevel)
     splitListing(path, files, dirs);
     dirHeader(path, true);
     if (topLevel && files.size() + dirs.size() > 0 && !askDeleteNonEmpty(path)) {
-        report.write(QStringLiteral("<Dir: %1 - SKIP\n").arg(path),
-                     QStringLiteral("<font color=#ff0000>&lt;Dir:</font> <b><font "
-                                    "color=#808000>%1</font></b> - ")
+        report.write(tr("<Dir: %1 - ").arg(path) + tr("SKIP") + u'\n',
+                     tr("<font color=#ff0000>&lt;Dir:</font> <b><font "
+                        "color=#808000>%1</font></b> - ")
                              .arg(esc(path)) +
-                         skipHtml);
+                         skipHtml());
         report.pump();
         return false;
     }
@@ -632,33 +637,29 @@ void FileOps::okLine(const LogText& line)
 void FileOps::skipLine(const QString& path, qsizetype align)
 {
     const qsizetype spaces = qMax<qsizetype>(0, align);
-    report.write(tr("File: %1 ... ").arg(path) + QString(spaces, u' ') + QStringLiteral("SKIP\n"),
+    report.write(tr("File: %1 ... ").arg(path) + QString(spaces, u' ') + tr("SKIP") + u'\n',
                  tr("File: <b><font color=#00c0c0>%1</font></b> ... ").arg(esc(path)) +
-                     nbsp.repeated(spaces) + skipHtml);
+                     nbsp.repeated(spaces) + skipHtml());
 }
 
 void FileOps::dirHeader(const QString& path, bool deleting)
 {
     if (deleting)
-        report.write(QStringLiteral(">Dir: %1\n").arg(path),
-                     QStringLiteral("<font color=#ff0000>&gt;Dir:</font> <b><font "
-                                    "color=#808000>%1</font></b><br>")
-                         .arg(esc(path)));
+        report.write(tr(">Dir: %1\n").arg(path), tr("<font color=#ff0000>&gt;Dir:</font> <b><font "
+                                                    "color=#808000>%1</font></b><br>")
+                                                     .arg(esc(path)));
     else
-        report.write(
-            QStringLiteral(">Dir: %1\n").arg(path),
-            QStringLiteral("&gt;Dir: <b><font color=#808000>%1</font></b><br>").arg(esc(path)));
+        report.write(tr(">Dir: %1\n").arg(path),
+                     tr("&gt;Dir: <b><font color=#808000>%1</font></b><br>").arg(esc(path)));
     report.pump();
 }
 
 void FileOps::dirFooter(const QString& path, bool result, bool deleting)
 {
     const QString html =
-        deleting
-            ? QStringLiteral(
-                  "<font color=#ff0000>&lt;Dir:</font> <b><font color=#808000>%1</font></b> - ")
-            : QStringLiteral("&lt;Dir: <b><font color=#808000>%1</font></b> - ");
-    report.write(QStringLiteral("<Dir: %1 - ").arg(path) +
+        deleting ? tr("<font color=#ff0000>&lt;Dir:</font> <b><font color=#808000>%1</font></b> - ")
+                 : tr("&lt;Dir: <b><font color=#808000>%1</font></b> - ");
+    report.write(tr("<Dir: %1 - ").arg(path) +
                      (result ? QStringLiteral("OK\n") : QStringLiteral("FAIL\n")),
                  html.arg(esc(path)) + (result ? okHtml + QStringLiteral("<br>") : failHtml));
     report.pump();

@@ -91,25 +91,33 @@ bool renameEntry(const QString& dir, const QString& from, const QString& to, QSt
     return true;
 }
 
-bool renumberEntries(const PanelState& state, const QStringList& rows, bool enumerate,
-                     Questions& questions, QWidget* parent)
+QList<std::pair<QString, QString>> renumberedNames(const QStringList& rows, bool enumerate)
 {
-    if (state.currentPath.isEmpty())
-        return false;
+    QList<std::pair<QString, QString>> renames;
     const int width = enumerateWidth(rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const QString& text = rows.at(i);
         if (isParent(text))
             continue;
-        const QString name = enumerate ? enumeratedName(i, width, text) : withoutNumberPrefix(text);
-        if (name == text)
-            continue;
+        QString name = enumerate ? enumeratedName(i, width, text) : withoutNumberPrefix(text);
+        if (name != text)
+            renames.append({text, std::move(name)});
+    }
+    return renames;
+}
+
+bool renumberEntries(const PanelState& state, const QStringList& rows, bool enumerate,
+                     Questions& questions, QWidget* parent)
+{
+    if (state.currentPath.isEmpty())
+        return false;
+    for (const auto& [text, name] : renumberedNames(rows, enumerate)) {
         QString error;
         if (!renameEntry(state.currentPath, text, name, error)) {
             questions.warning(
                 parent, QCoreApplication::translate("FPanel", "Rename error"),
                 QCoreApplication::translate("FPanel", "Can't rename: <b>%1</b> to <b>%2</b>")
-                    .arg(text, name));
+                    .arg(text.toHtmlEscaped(), name.toHtmlEscaped()));
             return false;
         }
     }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <utility>
 
 class PanelState;
 class Questions;
@@ -21,6 +24,9 @@ int enumerateWidth(qsizetype count);
 QString enumeratedName(qsizetype row, int width, const QString& text);
 // text without one leading run of digits followed by "-", unless nothing would remain.
 QString withoutNumberPrefix(const QString& text);
+
+// The renames that renumberEntries makes, old name and new, top to bottom.
+QList<std::pair<QString, QString>> renumberedNames(const QStringList& rows, bool enumerate);
 
 // Renames every entry to its enumerated name (enumerate) or without its number prefix. The first
 // rename that fails gets the "Rename error" box and stops the run. When every rename succeeded

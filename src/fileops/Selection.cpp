@@ -37,7 +37,7 @@ bool selectByPattern(PanelState& state, const QList<SelectableEntry>& entries,
                           QCoreApplication::translate("FPanel",
                                                       "Expression: <b>%1</b><br><center><b><font "
                                                       "color=#ff0000>%2</font></b></center>")
-                              .arg(pattern, rx.errorString()));
+                              .arg(pattern.toHtmlEscaped(), rx.errorString().toHtmlEscaped()));
         return false;
     }
     for (const SelectableEntry& entry : entries) {

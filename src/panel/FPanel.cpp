@@ -294,6 +294,24 @@ void FPanel::refresh()
     updateFreeSpace();
 }
 
+void FPanel::refreshKeepingCursor()
+{
+    if (currentPath.isEmpty() || orderChanged)
+        return;
+    const QListWidgetItem* cur = currentItem();
+    const QString name = cur ? cur->text() : QString();
+    refresh();
+    if (!name.isEmpty())
+        makeCurrentByName(name);
+}
+
+void FPanel::reapplySettings()
+{
+    refreshKeepingCursor();
+    setActive(active);
+    setChanged(orderChanged);
+}
+
 void FPanel::fillRows(Listing& entries, const ListingBlocks& blocks, QSet<QString>* listed)
 {
     const QSignalBlocker quiet(model());

@@ -15,6 +15,7 @@
 
 #include <functional>
 
+struct ConfirmText;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -100,6 +101,11 @@ public:
     QString root() const { return rootPath; }
 
     void refresh();
+    // The listing read again with the cursor kept on its entry. A list whose order has unsaved
+    // changes is left as it is: reading it again would drop them.
+    void refreshKeepingCursor();
+    // The colours and hidden files of the settings now.
+    void reapplySettings();
     void setActive(bool on);
     void setChanged(bool on);
     void paintItem(QListWidgetItem* item);
@@ -186,6 +192,11 @@ private:
     // The texts of every row, top to bottom.
     QStringList rowTexts() const;
     void renumber(bool enumerate);
+    // After a change in this directory: the other panel, when it shows the same one, reads it
+    // again too.
+    void refreshOtherIfSame();
+    // The confirmation dialog with text; true when accepted.
+    bool confirm(const ConfirmText& text);
     void moveCurrent(int step);
     void sortHere(bool byDatabase);
     // Puts the arranged entries into the rows, reusing the items there, unseen by the view; the

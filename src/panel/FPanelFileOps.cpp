@@ -29,10 +29,11 @@ QStringList collectItems(const FPanel& panel)
     }
     return entries;
 }
+} // namespace
 
-bool confirmed(FPanel* panel, const ConfirmText& text)
+bool FPanel::confirm(const ConfirmText& text)
 {
-    Confirm dialog(panel);
+    Confirm dialog(this);
     dialog.t1->setText(text.t1);
     dialog.t2->setText(text.t2);
     dialog.t3->setText(text.t3);
@@ -40,7 +41,13 @@ bool confirmed(FPanel* panel, const ConfirmText& text)
     dialog.restoreStoredGeometry();
     return questions().runDialog(dialog) == QDialog::Accepted;
 }
-} // namespace
+
+void FPanel::refreshOtherIfSame()
+{
+    if (otherPanel && otherPanel != this && !currentPath.isEmpty() &&
+        otherPanel->currentPath == currentPath)
+        otherPanel->refreshKeepingCursor();
+}
 
 void FPanel::copyItems(bool move, bool convert)
 {
@@ -55,8 +62,8 @@ void FPanel::copyItems(bool move, bool convert)
         questions().warning(this, move ? tr("Move error") : tr("Copy error"), refusal);
         return;
     }
-    if (!confirmed(this, FileOps::copyConfirmText(currentPath, target, entries, move, convert,
-                                                  settings().conf_max_files)))
+    if (!confirm(FileOps::copyConfirmText(currentPath, target, entries, move, convert,
+                                          settings().conf_max_files)))
         return;
 
     Report* report = openReport(this);
@@ -79,6 +86,7 @@ void FPanel::makeDir()
     // One new entry of this directory: a path would reach past the panel's root.
     if (!name->isEmpty() && !name->contains(QLatin1Char('/')) && panelDir->mkdir(*name)) {
         refresh();
+        refreshOtherIfSame();
         return;
     }
     questions().warning(this, tr("Directory error"),
@@ -89,13 +97,13 @@ void FPanel::makeDir()
 void FPanel::deleteItems()
 {
     const QStringList entries = collectItems(*this);
-    if (!confirmed(this,
-                   FileOps::deleteConfirmText(currentPath, entries, settings().conf_max_files)))
+    if (!confirm(FileOps::deleteConfirmText(currentPath, entries, settings().conf_max_files)))
         return;
 
     Report* report = openReport(this);
     FileOps ops(*this, questions(), *report, settings(), this);
     const bool clean = ops.deleteEntries(entries);
     refresh();
+    refreshOtherIfSame();
     report->finish(clean);
 }

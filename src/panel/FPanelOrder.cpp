@@ -1,9 +1,12 @@
 #include "panel/FPanel.h"
 
 #include "common/Questions.h"
+#include "fileops/FileOps.h"
+#include "fileops/OrderFiles.h"
 #include "fileops/Ordering.h"
 #include "fileops/PanelListing.h"
 #include "panel/NameEdit.h"
+#include "settings/Settings.h"
 
 #include <QLineEdit>
 
@@ -22,10 +25,57 @@ void FPanel::saveOrder()
     setChanged(false);
 }
 
+namespace
+{
+// What enumerate or un-enumerate will rename, and whether the order file goes; the list is cut
+// as the file commands cut theirs.
+ConfirmText renumberConfirmText(const QString& dir,
+                                const QList<std::pair<QString, QString>>& renames,
+                                bool orderFileGoes, bool enumerate, int maxFiles)
+{
+    ConfirmText text;
+    text.t1 =
+        enumerate
+            ? FPanel::tr("Enumerate: %1 file(s)/dir(s) will be renamed in:").arg(renames.size())
+            : FPanel::tr("Un enumerate: %1 file(s)/dir(s) will be renamed in:").arg(renames.size());
+    text.t2 = QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;<b><font color=#0000ff>%1</font></b>")
+                  .arg(dir.toHtmlEscaped());
+    if (orderFileGoes)
+        text.t3 = FPanel::tr("The book order file %1 will be deleted.")
+                      .arg(QLatin1String(orderFileName)) +
+                  QLatin1Char(' ');
+    text.t3 += FPanel::tr("Follow file(s)/dir(s) will be renamed:");
+    for (qsizetype i = 0; i < renames.size(); ++i) {
+        if (maxFiles != 0 && i == maxFiles) {
+            text.flist += FPanel::tr("... more files/dirs skipped<br>");
+            break;
+        }
+        const auto& [from, to] = renames.at(i);
+        const QString colour = QFileInfo(childPath(dir, from)).isDir() ? QStringLiteral("#a00000")
+                                                                       : QStringLiteral("#0000ff");
+        text.flist += QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;<b><font color=%1>%2</font></b> "
+                                     "&rarr; <b><font color=%1>%3</font></b><br>")
+                          .arg(colour, from.toHtmlEscaped(), to.toHtmlEscaped());
+    }
+    return text;
+}
+} // namespace
+
 void FPanel::renumber(bool enumerate)
 {
-    const bool ok = renumberEntries(*this, rowTexts(), enumerate, questions(), this);
+    if (currentPath.isEmpty())
+        return;
+    const QStringList rows = rowTexts();
+    const QList<std::pair<QString, QString>> renames = renumberedNames(rows, enumerate);
+    const bool orderFileGoes = entryExists(childPath(currentPath, QLatin1String(orderFileName)));
+    // Many files renamed and the saved order gone: asked first, unless nothing would change.
+    if ((!renames.isEmpty() || orderFileGoes) &&
+        !confirm(renumberConfirmText(currentPath, renames, orderFileGoes, enumerate,
+                                     settings().conf_max_files)))
+        return;
+    const bool ok = renumberEntries(*this, rows, enumerate, questions(), this);
     refresh();
+    refreshOtherIfSame();
     if (ok)
         setChanged(false);
 }
@@ -89,6 +139,7 @@ void FPanel::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hin
         if (!cancelled && renameInPlace(*this, editingName, name)) {
             it->setText(name);
             paintItem(it);
+            refreshOtherIfSame();
         } else {
             it->setText(editingName);
         }

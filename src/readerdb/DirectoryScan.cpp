@@ -251,7 +251,7 @@ void Media::scanDirectory(const QString& numberPrefix, const QString& parentName
             continue;
         record->fromFile = true;
         const BookInfo& info = *record;
-        writeUpdateLine(report, QStringLiteral("    new book       - %1\n").arg(fullPath));
+        writeUpdateLine(report, tr("    new book       - %1\n").arg(fullPath));
         pugi::xml_node text = firstText
                                   ? firstText.parent().insert_child_before(bookName, firstText)
                                   : records.append_child(bookName);
@@ -299,7 +299,7 @@ void Media::scanDirectory(const QString& numberPrefix, const QString& parentName
                     formatNumber(numberFormat, index);
                 name = number + QLatin1Char(' ') + name;
             }
-            writeUpdateLine(report, QStringLiteral("    new collection - %1\n").arg(name));
+            writeUpdateLine(report, tr("    new collection - %1\n").arg(name));
             collections.insert(name, QList<qint32>());
             named = true;
         }

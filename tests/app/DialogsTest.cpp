@@ -99,6 +99,43 @@ private Q_SLOTS:
         QVERIFY(log.isVisible());
     }
 
+    void logKeys_data()
+    {
+        QTest::addColumn<bool>("finished");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("cancels");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("Escape while running cancels")
+            << false << int(Qt::Key_Escape) << true << false;
+        QTest::newRow("Enter while running: OK is disabled")
+            << false << int(Qt::Key_Return) << false << false;
+        QTest::newRow("Enter when finished presses OK")
+            << true << int(Qt::Key_Return) << false << true;
+        QTest::newRow("keypad Enter when finished") << true << int(Qt::Key_Enter) << false << true;
+        QTest::newRow("Escape when finished closes")
+            << true << int(Qt::Key_Escape) << false << true;
+    }
+
+    // Keys reach the window wherever its focus is, as the user presses them.
+    void logKeys()
+    {
+        QFETCH(bool, finished);
+        QFETCH(int, key);
+        QFETCH(bool, cancels);
+        QFETCH(bool, closes);
+        QPointer<LogWidget> log = new LogWidget;
+        log->restoreAndShow();
+        QVERIFY(QTest::qWaitForWindowActive(log));
+        if (finished)
+            log->finish(false);
+        QWidget* target = log->focusWidget() ? log->focusWidget() : log.data();
+        QTest::keyClick(target, Qt::Key(key));
+        QCOMPARE(log->cancelRequested, cancels);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(log.isNull(), closes);
+        delete log;
+    }
+
     void logWritesOneVariant_data()
     {
         QTest::addColumn<bool>("html");

@@ -1,5 +1,7 @@
 #include "app/quirebay.h"
+#include "common/Report.h"
 #include "dialogs/EditCSS.h"
+#include "dialogs/LogWidget.h"
 #include "fileops/Mounts.h"
 #include "panel/FPanel.h"
 #include "panel/NameEdit.h"
@@ -14,12 +16,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 
 #include <memory>
@@ -101,7 +106,24 @@ private Q_SLOTS:
         QSettings().clear();
         ScriptedQuestions q;
         auto w = start();
-        QCOMPARE(w->size(), QSize(861, 597));
+        // The window takes a good part of the screen, and no more than there is unless it cannot
+        // be smaller (the test screen is 800 pixels wide).
+        const QRect available = w->screen()->availableGeometry();
+        const QSize least = w->minimumSizeHint();
+        const QString shown = QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                  .arg(w->x())
+                                  .arg(w->y())
+                                  .arg(w->width())
+                                  .arg(w->height())
+                                  .arg(available.width())
+                                  .arg(available.height());
+        QVERIFY2(w->width() >= available.width() * 3 / 4 &&
+                     w->height() >= available.height() * 3 / 4,
+                 qPrintable(shown));
+        QVERIFY2(w->width() <= qMax(available.width(), least.width()) &&
+                     w->height() <= qMax(available.height(), least.height()) &&
+                     available.contains(w->geometry().topLeft()),
+                 qPrintable(shown));
         QCOMPARE(w->lFPanel->currentDir(), QStringLiteral("/"));
     }
 
@@ -149,21 +171,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text"); // empty: no question
         QTest::addColumn<int>("defaultButton");
         QTest::addColumn<bool>("ends");
+        QTest::addColumn<bool>("closeButton"); // the window manager's close instead of Quit
 
         const int yes = Questions::Yes;
         const int no = Questions::No;
         QTest::newRow("right changes, No")
-            << false << true << true << no << changesExitText << no << false;
+            << false << true << true << no << changesExitText << no << false << false;
         QTest::newRow("right changes, Yes ends despite conf_exit")
-            << false << true << true << yes << changesExitText << no << true;
+            << false << true << true << yes << changesExitText << no << true << false;
         QTest::newRow("left changes, conf_exit off, Yes")
-            << true << false << false << yes << changesExitText << no << true;
+            << true << false << false << yes << changesExitText << no << true << false;
         QTest::newRow("no changes, conf_exit, No")
-            << false << false << true << no << quitText << yes << false;
+            << false << false << true << no << quitText << yes << false << false;
         QTest::newRow("no changes, conf_exit, Yes")
-            << false << false << true << yes << quitText << yes << true;
+            << false << false << true << yes << quitText << yes << true << false;
         QTest::newRow("no changes, conf_exit off")
-            << false << false << false << no << QString() << 0 << true;
+            << false << false << false << no << QString() << 0 << true << false;
+        QTest::newRow("close button, left changes, No")
+            << true << false << false << no << changesExitText << no << false << true;
+        QTest::newRow("close button, right changes, Yes")
+            << false << true << true << yes << changesExitText << no << true << true;
+        QTest::newRow("close button, no changes, conf_exit, No")
+            << false << false << true << no << quitText << yes << false << true;
     }
 
     void exitQuestions()
@@ -175,6 +204,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(int, defaultButton);
         QFETCH(bool, ends);
+        QFETCH(bool, closeButton);
         settings().conf_exit = confExit;
         settings().store();
         ScriptedQuestions q;
@@ -184,7 +214,10 @@ private Q_SLOTS:
         w->rFPanel->setChanged(rightChanged);
         q.answers = {Questions::Button(answer)};
 
-        action(*w, "actionQuit")->trigger();
+        if (closeButton)
+            w->close();
+        else
+            action(*w, "actionQuit")->trigger();
 
         if (text.isEmpty()) {
             QVERIFY(q.asked.isEmpty());
@@ -196,7 +229,8 @@ private Q_SLOTS:
             QCOMPARE(int(q.asked[0].defaultButton), defaultButton);
         }
         QCOMPARE(w->isVisible(), !ends);
-        if (ends) // the close stored the window state
+        QCOMPARE(w->lFPanel->orderChanged, leftChanged); // staying keeps the unsaved order
+        if (ends)                                        // the close stored the window state
             QCOMPARE(QSettings().value(QStringLiteral("MainWindow/LocalDir")).toString(), localDir);
     }
 
@@ -420,6 +454,57 @@ private Q_SLOTS:
         QVERIFY(w->rFPanel->active); // the button took no focus
     }
 
+    void focusReturnsAfterDialogs_data()
+    {
+        QTest::addColumn<bool>("logStays"); // the log window waits for OK
+        QTest::newRow("log closes by itself") << false;
+        QTest::newRow("log closed by OK") << true;
+    }
+
+    // After a move through the confirmation and the log window the panel that had the focus has
+    // it again: its colours are the active ones and the function keys work.
+    void focusReturnsAfterDialogs()
+    {
+        QFETCH(bool, logStays);
+        settings().log_disappears = !logStays;
+        settings().store();
+        QFile book(localDir + QStringLiteral("/book.lrf"));
+        QVERIFY(book.open(QIODevice::WriteOnly));
+        book.close();
+        ScriptedQuestions q;
+        // The confirmation is shown and accepted, as the user does.
+        q.dialogHandler = [](QDialog& dialog) {
+            QTimer::singleShot(0, &dialog, &QDialog::accept);
+            return dialog.exec();
+        };
+        QPointer<LogWidget> log;
+        const ReportFactory previous = installReportFactory([&log](QWidget* parent) {
+            log = new LogWidget(parent);
+            log->restoreAndShow();
+            return &log->report();
+        });
+        auto w = start();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->rFPanel->setFocus();
+        w->rFPanel->setCurrentRow(w->rFPanel->count() - 1);
+        QVERIFY(w->rFPanel->active);
+
+        QTest::keyClick(w->rFPanel, Qt::Key_F6);
+        if (logStays) {
+            QVERIFY(log);
+            QVERIFY(QTest::qWaitForWindowActive(log));
+            QVERIFY(!w->rFPanel->active);
+            QTest::keyClick(log, Qt::Key_Return);
+        }
+        QTRY_VERIFY(!log);
+        QVERIFY(QFileInfo::exists(eBookDir + QStringLiteral("/book.lrf")));
+        QTRY_VERIFY(w->rFPanel->active);
+        QVERIFY(w->rFPanel->hasFocus());
+        for (QPushButton* key : functionKeys(*w))
+            QVERIFY(key->isEnabled());
+        installReportFactory(previous);
+    }
+
     void panelKeysPassWidgetShortcuts_data()
     {
         QTest::addColumn<int>("key");
@@ -537,6 +622,62 @@ private Q_SLOTS:
         QCOMPARE(exported.value(QStringLiteral("MainWindow/LocalDir")).toString(), localDir);
     }
 
+    void exportAddsTheSuffix_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<int>("answer"); // to "exists, replace?"; 0: not asked
+        QTest::newRow("no suffix") << "conf"
+                                   << "conf.ini" << 0;
+        QTest::newRow("suffix typed") << "conf.ini"
+                                      << "conf.ini" << 0;
+        QTest::newRow("upper-case suffix") << "conf.INI"
+                                           << "conf.INI" << 0;
+        QTest::newRow("other suffix") << "conf.bak"
+                                      << "conf.bak.ini" << 0;
+        QTest::newRow("suffixed name exists, Yes") << "old"
+                                                   << "old.ini" << int(Questions::Yes);
+        QTest::newRow("suffixed name exists, No") << "old"
+                                                  << "" << int(Questions::No);
+    }
+
+    // The import dialog lists *.ini only: what export writes must be found there.
+    void exportAddsTheSuffix()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        QFETCH(int, answer);
+        ScriptedQuestions q;
+        quirebay w;
+        QDir folder(dirs->filePath(QStringLiteral("export")));
+        QVERIFY(folder.mkpath(QStringLiteral(".")));
+        const QByteArray old = "[old]\nkept=1\n";
+        {
+            QFile f(folder.filePath(QStringLiteral("old.ini")));
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(old) == old.size());
+        }
+        q.fileAnswers = {folder.filePath(typed)};
+        q.answers = {Questions::Button(answer)};
+        action(w, "actionExport")->trigger();
+
+        QCOMPARE(q.asked.size(), answer ? 1 : 0);
+        if (answer) {
+            QCOMPARE(q.asked[0].defaultButton, Questions::No);
+            QVERIFY(q.asked[0].text.contains(folder.filePath(QStringLiteral("old.ini"))));
+        }
+        QStringList expected = {QStringLiteral("old.ini")};
+        if (!written.isEmpty() && written != QLatin1String("old.ini"))
+            expected.append(written);
+        expected.sort();
+        QCOMPARE(folder.entryList(QDir::Files, QDir::Name), expected);
+        QFile kept(folder.filePath(QStringLiteral("old.ini")));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll() == old, written != QLatin1String("old.ini"));
+        if (!written.isEmpty())
+            QCOMPARE(QSettings(folder.filePath(written), QSettings::IniFormat).allKeys(),
+                     QSettings().allKeys());
+    }
+
     void nonNumericSplitterPartIsZero()
     {
         QSettings().setValue(QStringLiteral("MainWindow/splitters"),
@@ -644,12 +785,30 @@ private Q_SLOTS:
         quirebay w;
         auto* f9 = w.findChild<QPushButton*>(QStringLiteral("F9"));
         QCOMPARE(f9->text(), QStringLiteral("F9 - FB2LRF"));
+
+        // Every setting is wiped: asked first, naming how many change; No keeps them.
+        q.answers = {Questions::No};
         action(w, "actionRevert")->trigger();
+        QCOMPARE(q.asked.size(), 1);
+        QCOMPARE(q.asked[0].title, QStringLiteral("Revert to default"));
+        QVERIFY2(q.asked[0].text.startsWith(QStringLiteral("2 setting(s) differ")),
+                 qPrintable(q.asked[0].text));
+        QCOMPARE(q.asked[0].defaultButton, Questions::No);
+        QCOMPARE(settings().conf_max_files, 3);
+        QCOMPARE(QSettings().value(QStringLiteral("Config/conf_max_files")).toInt(), 3);
+
+        q.answers = {Questions::Yes};
+        action(w, "actionRevert")->trigger();
+        QCOMPARE(q.asked.size(), 2);
         QCOMPARE(f9->text(), QStringLiteral("F9 - FB2/EPUB"));
         QCOMPARE(settings().conf_max_files, 100);
         const QSettings store;
         QCOMPARE(store.value(QStringLiteral("Config/conf_max_files")).toInt(), 100);
         QCOMPARE(store.value(QStringLiteral("MainWindow/LocalDir")).toString(), localDir);
+
+        // Nothing differs any more: nothing to ask.
+        action(w, "actionRevert")->trigger();
+        QCOMPARE(q.asked.size(), 2);
     }
 
     void configDialog_data()

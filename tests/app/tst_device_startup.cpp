@@ -170,6 +170,71 @@ private Q_SLOTS:
         QVERIFY(window->lFPanel->count() > 0);
     }
 
+    void settingsLookAgainOnlyForDiscovery_data()
+    {
+        QTest::addColumn<QString>("how"); // dialog, import or revert
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value"); // the other value; revert goes back from it
+        QTest::addColumn<bool>("looks");
+        const QString report = QStringLiteral("html_report");
+        const QString books = QStringLiteral("root_prs");
+        const QString media = QStringLiteral("database/media");
+        for (const char* how : {"dialog", "import", "revert"}) {
+            QTest::addRow("%s, report style", how) << how << report << "true" << false;
+            QTest::addRow("%s, books directory", how) << how << books << media << true;
+        }
+    }
+
+    // A change of the settings looks for the reader again, asking and moving the left panel to
+    // the books, only when what discovery reads has changed.
+    void settingsLookAgainOnlyForDiscovery()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(bool, looks);
+        const QString root = volume(QStringLiteral("V"), Volume::Internal);
+        QVERIFY(QDir(root).mkpath(QStringLiteral("database/media/books/deep")));
+        const QString setting = QStringLiteral("Config/") + key;
+        const bool reverting = how == QLatin1String("revert");
+        if (reverting) {
+            QSettings().setValue(setting, value);
+            settings().load();
+        }
+        window->restoreAndShow();
+        QCOMPARE(titles(), QStringList{"Found"});
+        FPanel* left = window->lFPanel;
+        const QString deep = root + QStringLiteral("/database/media/books/deep");
+        QVERIFY(left->cd(deep));
+        asked->asked.clear();
+
+        if (how == QLatin1String("dialog")) {
+            asked->dialogHandler = [&](QDialog&) {
+                QSettings store; // as if typed: the dialog writes into the record
+                store.setValue(setting, value);
+                settings().loadValues();
+                store.remove(setting);
+                return int(QDialog::Accepted);
+            };
+            window->findChild<QAction*>(QStringLiteral("actionConfigure"))->trigger();
+        } else if (how == QLatin1String("import")) {
+            const QString file = tmp->filePath(QStringLiteral("one.ini"));
+            QSettings(file, QSettings::IniFormat).setValue(setting, value);
+            asked->fileAnswers = {file};
+            window->findChild<QAction*>(QStringLiteral("actionImport"))->trigger();
+        } else {
+            asked->answers = {Questions::Yes};
+            window->findChild<QAction*>(QStringLiteral("actionRevert"))->trigger();
+        }
+
+        QStringList expected = reverting ? QStringList{"Revert to default"} : QStringList{};
+        if (looks)
+            expected.append(QStringLiteral("Found"));
+        QCOMPARE(titles(), expected);
+        const QString booksNow = root + QLatin1Char('/') + settings().root_prs;
+        QCOMPARE(left->currentDir(), looks ? booksNow : deep);
+    }
+
     void umount_data()
     {
         // "Unmount" refused as busy, "unlisted": no mount point, "fixed": on a fixed disk,

@@ -2,7 +2,13 @@
 #include "app/quirebay.h"
 #include "dialogs/Config.h"
 #include "dialogs/EditCSS.h"
+#include "dialogs/Info.h"
+#include "fileops/FileOps.h"
+#include "fileops/PanelState.h"
+#include "readerdb/Media.h"
 #include "settings/Settings.h"
+#include "support/CaptureReport.h"
+#include "support/ReaderFixtures.h"
 #include "support/ScriptedQuestions.h"
 #include "support/TestMain.h"
 
@@ -14,6 +20,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 
 #include <memory>
@@ -116,6 +123,64 @@ private Q_SLOTS:
                  QStringLiteral("F2 - Обновить"));
         QCOMPARE(w.findChild<QAction*>(QStringLiteral("actionQuit"))->text(),
                  QStringLiteral("В&ыход"));
+    }
+
+    // What the copy log, the scan log and the information frame write around the names.
+    void reportsAndFrame()
+    {
+        QTemporaryDir tmp;
+        const QString from = tmp.filePath(QStringLiteral("from"));
+        const QString to = tmp.filePath(QStringLiteral("to"));
+        for (const QString& file :
+             {from + QStringLiteral("/sub/a.txt"), to + QStringLiteral("/sub/a.txt")})
+            QVERIFY(ReaderFixtures::writeFile(file, "text"));
+
+        // A folder copied onto itself elsewhere, its file not overwritten.
+        ScriptedQuestions q;
+        q.answers = {Questions::No};
+        CaptureReport copyLog;
+        PanelState panel;
+        panel.currentPath = from;
+        FileOps(panel, q, copyLog, settings())
+            .copyEntries({QStringLiteral("sub")}, to, false, false);
+        QVERIFY2(copyLog.plain.contains(QStringLiteral(">Каталог: ")) &&
+                     copyLog.plain.contains(QStringLiteral("<Каталог: ")) &&
+                     copyLog.plain.contains(QStringLiteral("ПРОПУСК")),
+                 qPrintable(copyLog.plain));
+
+        // A new book in a new collection.
+        ReaderFixtures::Database db;
+        db.nextId = 1;
+        const QString root = tmp.filePath(QStringLiteral("reader"));
+        const QString books = root + QStringLiteral("/database/media/books");
+        const QString dbFile = ReaderFixtures::makeVolume(
+            root, ReaderFixtures::Volume::Internal, db,
+            {{QStringLiteral("database/media/books/Poems/new.txt"), "text"}});
+        BookCache cache;
+        QList<BookInfo> dbBooks;
+        Media media(cache, dbBooks);
+        QString error;
+        QVERIFY2(media.readMediaXml(root, books, dbFile, error), qPrintable(error));
+        settings().load();
+        CaptureReport scanLog;
+        QVERIFY(media.updateCollections(scanLog, settings()));
+        QVERIFY2(scanLog.plain.contains(QStringLiteral("    новая книга     - ")) &&
+                     scanLog.plain.contains(QStringLiteral("    новая коллекция - Poems")),
+                 qPrintable(scanLog.plain));
+
+        // A reading position in the frame.
+        quirebay w;
+        w.resize(1000, 600);
+        w.show();
+        BookInfo record(QStringLiteral("Автор"), QStringLiteral("Книга"));
+        record.page = 12;
+        record.pages = 240;
+        record.fromDatabase = true;
+        cache.insert(books + QStringLiteral("/db.lrf"), record);
+        w.info->showItem(cache, books, QStringLiteral("db.lrf"));
+        auto* title = w.findChild<QLabel*>(QStringLiteral("title"));
+        QVERIFY2(title->text().contains(QStringLiteral("Страница: 12/240")),
+                 qPrintable(title->text()));
     }
 
     void configDialogAndEditor()

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -17,6 +18,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextEdit>
 
 #include <memory>
 
@@ -707,6 +709,54 @@ private Q_SLOTS:
         QVERIFY(editors[0]->isVisible());
         QVERIFY(editors[0]->isWindow());
         QCOMPARE(editors[0]->text->toPlainText(), QStringLiteral("p {}"));
+    }
+
+    void unsavedStyleSheetIsAskedAbout_data()
+    {
+        QTest::addColumn<bool>("ok");     // OK or Cancel of the dialog
+        QTest::addColumn<int>("answer");  // to the question about the editor's text
+        QTest::addColumn<bool>("closes"); // the dialog
+        QTest::addColumn<bool>("kept");   // the edit reached the record
+        const int save = Questions::Save;
+        QTest::newRow("OK, Save") << true << save << true << true;
+        QTest::newRow("OK, Discard") << true << int(Questions::Discard) << true << false;
+        QTest::newRow("OK, Cancel stays") << true << int(Questions::Cancel) << false << false;
+        QTest::newRow("Cancel, discard") << false << int(Questions::Yes) << true << false;
+        QTest::newRow("Cancel, No stays") << false << int(Questions::No) << false << false;
+    }
+
+    // Closing the dialog closes its style-sheet editors: an edit there is never lost unasked.
+    void unsavedStyleSheetIsAskedAbout()
+    {
+        QFETCH(bool, ok);
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        QFETCH(bool, kept);
+        open();
+        click(widget<QPushButton>(QStringLiteral("epub_editstyles")));
+        QPointer<EditCSS> editor = dialog->findChild<EditCSS*>();
+        QVERIFY(editor);
+        editor->text->moveCursor(QTextCursor::End);
+        QTest::keyClicks(editor->text, QStringLiteral("p { margin: 0 }"));
+        const QString edited = editor->text->toPlainText();
+        q->answers = {Questions::Button(answer)};
+
+        click(widget<QPushButton>(ok ? QStringLiteral("ok_b") : QStringLiteral("cancel_b")));
+        QCOMPARE(q->asked.size(), 1);
+        QCOMPARE(q->asked[0].defaultButton, ok ? Questions::Save : Questions::No);
+        QCOMPARE(dialog->isVisible(), !closes);
+        if (closes)
+            QCOMPARE(dialog->result(), ok ? int(QDialog::Accepted) : int(QDialog::Rejected));
+        QVERIFY(editor); // until the dialog goes
+        QCOMPARE(settings().EPUB_styles, kept ? edited : defaultStyleSheet());
+
+        // Saved in the editor first: nothing to ask.
+        if (!closes) {
+            QTest::mouseClick(editor->save, Qt::LeftButton);
+            click(widget<QPushButton>(ok ? QStringLiteral("ok_b") : QStringLiteral("cancel_b")));
+            QCOMPARE(q->asked.size(), 1);
+            QVERIFY(!dialog->isVisible());
+        }
     }
 
     void helpExplainsTheRules()

@@ -1,5 +1,6 @@
 #include "dialogs/EditCSS.h"
 #include "settings/Settings.h"
+#include "support/ScriptedQuestions.h"
 #include "support/TestMain.h"
 
 #include <QPointer>
@@ -107,6 +108,40 @@ private Q_SLOTS:
         QTest::keyClick(editor->text, Qt::Key_Z, Qt::ControlModifier);
         QTest::keyClick(editor->text, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(editor->text->toPlainText(), QStringLiteral("h1 {}\n") + stored);
+    }
+
+    void closeButtonAsks_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("Save") << int(Questions::Save) << true << true;
+        QTest::newRow("Discard") << int(Questions::Discard) << true << false;
+        QTest::newRow("Cancel") << int(Questions::Cancel) << false << false;
+    }
+
+    // The window manager's close button does not drop an edit unasked.
+    void closeButtonAsks()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        QFETCH(bool, kept);
+        ScriptedQuestions q;
+        open();
+        editor->close(); // nothing edited: nothing asked
+        QVERIFY(closed());
+        QVERIFY(q.asked.isEmpty());
+
+        open();
+        QTest::keyClicks(editor->text, QStringLiteral("h1 {}"));
+        const QString edited = editor->text->toPlainText();
+        q.answers = {Questions::Button(answer)};
+        editor->close();
+        QCOMPARE(q.asked.size(), 1);
+        QCOMPARE(q.asked[0].title, QStringLiteral("EPUB style sheet"));
+        QCOMPARE(q.asked[0].defaultButton, Questions::Save);
+        QCOMPARE(closed(), closes);
+        QCOMPARE(settings().EPUB_styles, kept ? edited : stored);
     }
 
     void geometrySurvives()

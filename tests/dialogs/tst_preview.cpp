@@ -11,6 +11,8 @@
 #include <QGridLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
@@ -71,10 +73,13 @@ class TestPreview : public QObject
     QString newVolume() { return tmp.path() + QString("/reader%1").arg(++volumes); }
 
 private Q_SLOTS:
+    void firstOpenFitsTheScreen();
     void fillThenSaveUnedited();
     void stopEditSave();
     void editRevertSave();
     void cancelWritesNothing();
+    void stoppedEditCancelledThenOk_data();
+    void stoppedEditCancelledThenOk();
     void logWindowPrepared();
     void okWritesAndCloses();
     void failedWriteKeepsTheWindow();
@@ -82,6 +87,20 @@ private Q_SLOTS:
     void previewThroughTheLogWindow();
     void debugArchiveThroughTheLogWindow();
 };
+
+// Without a stored size the window takes a good part of the screen, all of it on the screen.
+void TestPreview::firstOpenFitsTheScreen()
+{
+    QSettings().remove("PreviewXml");
+    QString target;
+    bool edited = false;
+    PreviewXml preview(nullptr, &target, &edited);
+    preview.restoreAndShow();
+    const QRect available = preview.screen()->availableGeometry();
+    QVERIFY2(preview.width() >= available.width() / 2 && preview.height() >= available.height() / 2,
+             qPrintable(QString("%1x%2").arg(preview.width()).arg(preview.height())));
+    QVERIFY(available.contains(preview.geometry()));
+}
 
 void TestPreview::fillThenSaveUnedited()
 {
@@ -170,6 +189,49 @@ void TestPreview::cancelWritesNothing()
     press(preview->thirdButton);
     waitDeleted(alive);
     QCOMPARE(target, filled);
+}
+
+void TestPreview::stoppedEditCancelledThenOk_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("closeButton"); // the window manager's close instead of Cancel
+    QTest::newRow("Edit, a change, Cancel") << QString("X") << false;
+    QTest::newRow("Edit, a change, window closed") << QString("X") << true;
+}
+
+// A preview given up leaves Ok writing the document, however much of it was shown.
+void TestPreview::stoppedEditCancelledThenOk()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, closeButton);
+    Reader reader(newVolume());
+    ScriptedQuestions q;
+    auto* log = new LogWidget;
+    log->restoreAndShow();
+    CollectionDecision::prepare(log, &reader.media, {});
+
+    auto* preview = new PreviewXml(log, &reader.media.editedText, &reader.media.edited);
+    preview->restoreAndShow();
+    press(preview->firstButton); // Stop before a line is shown: no document is left to write
+    preview->fill(reader.media.serializedText());
+    reader.media.editedGeneration = reader.media.generation;
+    QVERIFY(reader.media.editedText.isEmpty());
+    press(preview->secondButton);
+    QTest::keyClicks(preview->textArea, typed);
+    const QPointer<QObject> previewAlive(preview);
+    if (closeButton)
+        preview->close();
+    else
+        press(preview->thirdButton);
+    waitDeleted(previewAlive);
+    QVERIFY(!reader.media.edited);
+
+    const QPointer<QObject> alive(log);
+    press(log->bbox->button(QDialogButtonBox::Ok));
+    waitDeleted(alive);
+    QCOMPARE(q.asked.size(), 1);
+    QCOMPARE(q.asked[0].title, QString("OK"));
+    QCOMPARE(bytesOf(reader.file), reader.media.serialized());
 }
 
 void TestPreview::logWindowPrepared()

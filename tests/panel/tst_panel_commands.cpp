@@ -1,4 +1,5 @@
 #include "PanelRig.h"
+#include "dialogs/Confirm.h"
 #include "fileops/OrderFiles.h"
 #include "panel/FPanel.h"
 #include "settings/Settings.h"
@@ -6,8 +7,10 @@
 #include "support/ScriptedQuestions.h"
 #include "support/TestMain.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTextEdit>
 
 // The panel's ordering, selection and sorting commands from its keys and dialogs.
 class TestPanelCommands : public QObject
@@ -24,11 +27,30 @@ class TestPanelCommands : public QObject
         p.setCurrentItem(p.findItems(name, Qt::MatchExactly).value(0));
     }
 
+    // What each confirmation showed: its summary, the line above the list, and the list.
+    struct ConfirmSeen {
+        QString t1, t3, flist;
+    };
+    static void answerConfirm(ScriptedQuestions& q, QList<ConfirmSeen>& seen, int result)
+    {
+        q.dialogHandler = [&seen, result](QDialog& dialog) {
+            auto* confirm = qobject_cast<Confirm*>(&dialog);
+            if (!confirm)
+                return int(QDialog::Rejected);
+            seen.append({confirm->t1->text(), confirm->t3->text(), confirm->flist->toPlainText()});
+            return result;
+        };
+    }
+
 private Q_SLOTS:
     void init() { settings().setDefaults(); }
 
     void moveAndSave();
     void enumerateFromKeys();
+    void enumerateListIsCut();
+    void otherPanelOnSameFolderFollows_data();
+    void otherPanelOnSameFolderFollows();
+    void messagesShowNamesAsText();
     void renameInPlace_data();
     void renameInPlace();
     void patternDialogs();
@@ -110,14 +132,37 @@ void TestPanelCommands::enumerateFromKeys()
     QTest::keyClick(&p, Qt::Key_Up, Qt::ShiftModifier); // unsaved moves count too
     QVERIFY(p.orderChanged);
 
+    // Every file renamed and the saved order gone: asked first, and No changes nothing.
+    QList<ConfirmSeen> seen;
+    answerConfirm(q, seen, QDialog::Rejected);
     QTest::keyClick(&p, Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen[0].t1, QString("Enumerate: 4 file(s)/dir(s) will be renamed in:"));
+    QCOMPARE(seen[0].t3, QString("The book order file index.order will be deleted. Follow "
+                                 "file(s)/dir(s) will be renamed:"));
+    QCOMPARE(seen[0].flist, QString("    c.lrf \u2192 1-c.lrf\n    sub \u2192 2-sub\n"
+                                    "    b.lrf \u2192 3-b.lrf\n    a.lrf \u2192 4-a.lrf\n"));
+    QVERIFY(p.orderChanged);
+    QVERIFY(QFileInfo::exists(tmp.path() + "/index.order"));
+    QCOMPARE(itemTexts(&p), (QStringList{"..", "c.lrf", "sub", "b.lrf", "a.lrf"}));
+
+    answerConfirm(q, seen, QDialog::Accepted);
+    QTest::keyClick(&p, Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(seen.size(), 2);
     QVERIFY(!p.orderChanged);
     QVERIFY(!QFileInfo::exists(tmp.path() + "/index.order"));
     QCOMPARE(itemTexts(&p), (QStringList{"..", "2-sub", "1-c.lrf", "3-b.lrf", "4-a.lrf"}));
 
     QTest::keyClick(&p, Qt::Key_W, Qt::ControlModifier);
+    QCOMPARE(seen.size(), 3);
+    QCOMPARE(seen[2].t1, QString("Un enumerate: 4 file(s)/dir(s) will be renamed in:"));
+    QCOMPARE(seen[2].t3, QString("Follow file(s)/dir(s) will be renamed:"));
     QVERIFY(!p.orderChanged);
     QCOMPARE(itemTexts(&p), (QStringList{"..", "sub", "a.lrf", "b.lrf", "c.lrf"}));
+
+    // Nothing to rename and no order file: nothing to ask.
+    QTest::keyClick(&p, Qt::Key_W, Qt::ControlModifier);
+    QCOMPARE(seen.size(), 3);
 
     // A failed rename keeps the changed state and the order file, and re-reads the list.
     makeTree(tmp.path(), {"2-a.lrf", "index.order"}, {{"index.order", "a.lrf\n2-a.lrf\n"}});
@@ -129,6 +174,111 @@ void TestPanelCommands::enumerateFromKeys()
     QVERIFY(p.orderChanged);
     QVERIFY(QFileInfo::exists(tmp.path() + "/index.order"));
     QCOMPARE(itemTexts(&p), (QStringList{"..", "1-sub", "a.lrf", "2-a.lrf", "b.lrf", "c.lrf"}));
+}
+
+void TestPanelCommands::enumerateListIsCut()
+{
+    QTemporaryDir tmp;
+    makeTree(tmp.path(), {"a", "b", "c", "d"});
+    settings().conf_max_files = 2;
+    PanelRig rig;
+    FPanel& p = *rig.left.panel;
+    ScriptedQuestions q;
+    QList<ConfirmSeen> seen;
+    answerConfirm(q, seen, QDialog::Rejected);
+    QVERIFY(p.cd(tmp.path()));
+    p.enumerate();
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen[0].t1, QString("Enumerate: 4 file(s)/dir(s) will be renamed in:"));
+    QCOMPARE(seen[0].flist,
+             QString("    a \u2192 1-a\n    b \u2192 2-b\n... more files/dirs skipped\n"));
+}
+
+void TestPanelCommands::otherPanelOnSameFolderFollows_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("rightAfter");
+    QTest::addColumn<QString>("rightCursor");
+    QTest::newRow("delete") << "delete" << QStringList{"..", "b.lrf", "c.lrf"} << "c.lrf";
+    QTest::newRow("make dir") << "make dir" << QStringList{"..", "new", "a.lrf", "b.lrf", "c.lrf"}
+                              << "c.lrf";
+    QTest::newRow("rename") << "rename" << QStringList{"..", "b.lrf", "c.lrf", "z.lrf"} << "c.lrf";
+    QTest::newRow("enumerate") << "enumerate" << QStringList{"..", "1-a.lrf", "2-b.lrf", "3-c.lrf"}
+                               << "..";
+    // Reading the folder again would drop the order being arranged there.
+    QTest::newRow("delete, unsaved order on the right")
+        << "delete unsaved" << QStringList{"..", "a.lrf", "c.lrf", "b.lrf"} << "c.lrf";
+}
+
+// The other panel showing the same folder lists what a command of this one changed there.
+void TestPanelCommands::otherPanelOnSameFolderFollows()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, rightAfter);
+    QFETCH(QString, rightCursor);
+    QTemporaryDir tmp;
+    makeTree(tmp.path(), {"a.lrf", "b.lrf", "c.lrf"});
+    PanelRig rig;
+    rig.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig));
+    FPanel& p = *rig.left.panel;
+    FPanel& other = *rig.right.panel;
+    QVERIFY(p.cd(tmp.path()));
+    QVERIFY(other.cd(tmp.path()));
+    setCurrent(other, "c.lrf");
+    if (command == "delete unsaved")
+        other.moveUp();
+    ScriptedQuestions q;
+    QList<ConfirmSeen> seen;
+    answerConfirm(q, seen, QDialog::Accepted);
+    CaptureReport report;
+    setCurrent(p, "a.lrf");
+
+    if (command.startsWith("delete")) {
+        QTest::keyClick(&p, Qt::Key_F8);
+    } else if (command == "make dir") {
+        q.textAnswers = {QString("new")};
+        QTest::keyClick(&p, Qt::Key_F7);
+    } else if (command == "rename") {
+        QTest::keyClick(&p, Qt::Key_F4);
+        auto* editor = p.viewport()->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, "z.lrf");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!p.editingItem);
+    } else {
+        QTest::keyClick(&p, Qt::Key_E, Qt::ControlModifier);
+    }
+    QCOMPARE(itemTexts(&other), rightAfter);
+    QCOMPARE(other.currentItem()->text(), rightCursor);
+}
+
+// Names and patterns in the error boxes are shown as they are, never read as markup.
+void TestPanelCommands::messagesShowNamesAsText()
+{
+    QTemporaryDir tmp;
+    makeTree(tmp.path(), {"<b>&x.lrf", "1-<b>&x.lrf/"});
+    PanelRig rig;
+    FPanel& p = *rig.left.panel;
+    QVERIFY(p.cd(tmp.path()));
+    ScriptedQuestions q;
+    QList<ConfirmSeen> seen;
+    answerConfirm(q, seen, QDialog::Accepted);
+    setCurrent(p, "1-<b>&x.lrf");
+    p.moveDown(); // "<b>&x.lrf" becomes the first entry, whose new name is taken
+    p.enumerate();
+    QCOMPARE(q.asked.size(), 1);
+    QCOMPARE(q.asked[0].title, QString("Rename error"));
+    QCOMPARE(q.asked[0].text,
+             QString("Can't rename: <b>&lt;b&gt;&amp;x.lrf</b> to <b>1-&lt;b&gt;&amp;x.lrf</b>"));
+
+    q.textAnswers = {QString("[<i>")};
+    p.askSelect();
+    QCOMPARE(q.asked.size(), 2);
+    QCOMPARE(q.asked[1].title, QString("Selection error"));
+    QVERIFY2(q.asked[1].text.startsWith("Expression: <b>[&lt;i&gt;</b>"),
+             qPrintable(q.asked[1].text));
 }
 
 void TestPanelCommands::renameInPlace_data()
