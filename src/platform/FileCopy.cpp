@@ -200,6 +200,8 @@ EntryCopy::Start EntryCopy::startNew(const QString& targetPath)
     if (!failure.isEmpty())
         return Start::Failed;
     const QByteArray path = nativePath(targetPath);
+    if (link || sourceSize <= inPlaceBytes)
+        return make(path);
     struct stat st {
     };
     if (::lstat(path.constData(), &st) == 0)
@@ -264,7 +266,7 @@ CopyResult EntryCopy::finish(const CopyProgress& progress)
             return result.cancelled ? result : failed(error, result.bytes);
         }
     }
-    if (!commit(made, target, replacing)) {
+    if (!target.isEmpty() && !commit(made, target, replacing)) {
         made.clear();
         return failed(errno, result.bytes);
     }

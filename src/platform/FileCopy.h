@@ -7,10 +7,11 @@
 #include <ctime>
 #include <functional>
 
-// Copying one file system entry so that the target name never shows a partial copy: the copy
-// is written to a hidden temporary beside the target and renamed to the target's name once it
-// is complete, a new name as well as one that replaces the user's old file. A failed or
-// cancelled copy removes its temporary; one killed midway leaves only the temporary.
+// Copying one file system entry so that the target name never shows a partial copy of a book:
+// a copy that replaces the user's old file, and any copy of more than a small file, is written
+// to a hidden temporary beside the target and renamed to the target's name once it is
+// complete. A failed or cancelled copy removes what it made; one killed midway leaves only the
+// temporary.
 
 struct CopyResult {
     bool ok = false;
@@ -21,6 +22,11 @@ struct CopyResult {
 
 // A file up to this size is copied in one step, with no progress and no way to stop in between.
 constexpr qint64 copyChunkBytes = qint64(4) << 20;
+
+// A new file up to this size is written at its own name: its copy is one short write, and a
+// temporary with a rename would cost about as much again (a tree of small books would copy a
+// good deal slower than with cp).
+constexpr qint64 inPlaceBytes = qint64(1) << 20;
 
 // Told the bytes copied since its previous call, between chunks (never after the last one);
 // answering false stops the copy.
@@ -48,8 +54,8 @@ public:
 
     enum class Start { Made, Exists, Failed };
     // Prepares a copy to a name that is free. Exists when anything has that name (a dangling
-    // link too); Failed with error() when the source cannot be copied or the temporary cannot
-    // be made.
+    // link too); Failed with error() when the source cannot be copied or the target (or its
+    // temporary) cannot be made.
     Start startNew(const QString& target);
     // Prepares a copy that finish() renames over the existing target.
     Start startReplace(const QString& target);
@@ -77,8 +83,8 @@ private:
     QString failure;
 
     int out = -1;
-    QByteArray made; // the temporary start made, removed unless finished
-    QByteArray target;
+    QByteArray made;   // the name start made, removed unless finished
+    QByteArray target; // set when made is a temporary to rename to it
 };
 
 // Copies source into target, which must not exist yet.
