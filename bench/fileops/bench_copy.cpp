@@ -92,6 +92,41 @@ void BM_CopyTree(benchmark::State& st)
 }
 BENCHMARK(BM_CopyTree)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+QStringList shelves()
+{
+    QStringList names;
+    for (int i = 0; i < smallFiles / smallPerDir; ++i)
+        names.append(QStringLiteral("shelf %1").arg(i));
+    return names;
+}
+
+// The small books alone, where what each file costs besides its bytes shows.
+void BM_CopySmallBooks(benchmark::State& st)
+{
+    Library& lib = library();
+    settings().setDefaults();
+    settings().html_report = false;
+    const QString target = lib.targetDir + QStringLiteral("/library");
+    for (auto _ : st) {
+        st.PauseTiming();
+        if (!QDir().mkpath(target))
+            std::abort();
+        st.ResumeTiming();
+        PanelState panel;
+        panel.currentPath = lib.sourceDir + QStringLiteral("/library");
+        ScriptedQuestions q;
+        CaptureReport report;
+        FileOps ops(panel, q, report, settings());
+        if (!ops.copyEntries(shelves(), target, false, false))
+            std::abort();
+        st.PauseTiming();
+        lib.clearTarget();
+        st.ResumeTiming();
+    }
+    st.counters["files"] = smallFiles;
+}
+BENCHMARK(BM_CopySmallBooks)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
 // The same tree with cp -r, in the same run, for comparison. On a shared machine compare medians
 // of --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true: the two then take
 // turns, so a change in the machine's speed meets both alike.
@@ -110,4 +145,26 @@ void BM_CpR(benchmark::State& st)
     }
 }
 BENCHMARK(BM_CpR)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_CpRSmallBooks(benchmark::State& st)
+{
+    Library& lib = library();
+    const QString target = lib.targetDir + QStringLiteral("/library");
+    QStringList arguments{QStringLiteral("-r")};
+    for (const QString& shelf : shelves())
+        arguments.append(lib.sourceDir + QStringLiteral("/library/") + shelf);
+    arguments.append(target);
+    for (auto _ : st) {
+        st.PauseTiming();
+        if (!QDir().mkpath(target))
+            std::abort();
+        st.ResumeTiming();
+        if (QProcess::execute(QStringLiteral("cp"), arguments) != 0)
+            std::abort();
+        st.PauseTiming();
+        lib.clearTarget();
+        st.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CpRSmallBooks)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 } // namespace

@@ -683,6 +683,14 @@ Do you want to keep the changes?</source>
         <translation>Размер копии отличается от размера источника</translation>
     </message>
     <message>
+        <source>Source and target are the same directory</source>
+        <translation>Источник и цель — один и тот же каталог</translation>
+    </message>
+    <message>
+        <source>Can&apos;t copy a directory into itself</source>
+        <translation>Нельзя скопировать каталог в самого себя</translation>
+    </message>
+    <message>
         <source>File %1 exists. Overwrite ?</source>
         <translation>Файл %1 существует. Перезаписать?</translation>
     </message>

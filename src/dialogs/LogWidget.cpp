@@ -137,10 +137,17 @@ void LogWidget::pump()
 
 void LogWidget::progress(const ReportProgress& p)
 {
+    latestProgress = p;
     const bool last = p.filesDone >= p.filesTotal;
-    // Repainting the gauge for each of thousands of small files would cost more than the copy.
+    // Repainting the gauge for each of thousands of small files would cost more than the copy;
+    // a step left out here is shown at the latest when the operation finishes.
     if (progressBar && !last && progressShown.isValid() && progressShown.elapsed() < 100)
         return;
+    showProgress(p);
+}
+
+void LogWidget::showProgress(const ReportProgress& p)
+{
     progressShown.start();
     if (!progressBar) {
         progressBar = new QProgressBar(this);
@@ -166,6 +173,8 @@ void LogWidget::finish(bool clean)
         delete this;
         return;
     }
+    if (progressBar)
+        showProgress(latestProgress);
     bbox->button(QDialogButtonBox::Cancel)->setEnabled(false);
     QPushButton* ok = bbox->button(QDialogButtonBox::Ok);
     ok->setEnabled(true);

@@ -74,9 +74,12 @@ private:
         LogWidget* owner;
     };
 
+    void showProgress(const ReportProgress& progress);
+
     Ui::LogWindow* ui;
     QProgressBar* progressBar = nullptr;
     QElapsedTimer progressShown;
+    ReportProgress latestProgress;
     ReportView reportView{this};
 };
 

@@ -7,6 +7,7 @@
 #include "fileops/PanelState.h"
 #include "platform/EntryTotals.h"
 #include "platform/FileCopy.h"
+#include "platform/FileIdentity.h"
 #include "settings/Settings.h"
 
 #include <QDir>
@@ -51,6 +52,24 @@ QString esc(const QString& text)
     return text.toHtmlEscaped();
 }
 
+// Sends the progress as it stands when the operation ends, however it ends: the last state shown
+// is the final one.
+class FinalProgress
+{
+public:
+    FinalProgress(Report& report, const ReportProgress& progress)
+        : report(report), progress(progress)
+    {
+    }
+    ~FinalProgress() { report.progress(progress); }
+    FinalProgress(const FinalProgress&) = delete;
+    FinalProgress& operator=(const FinalProgress&) = delete;
+
+private:
+    Report& report;
+    const ReportProgress& progress;
+};
+
 qsizetype reportWidth(const QStringList& names)
 {
     qsizetype width = 0;
@@ -79,10 +98,12 @@ QString makeDirectory(const QString& path)
     return error ? QString::fromLocal8Bit(error.message()) : QStringLiteral("File exists");
 }
 
-// Files and real subdirectories of a directory in listing order, "." and ".." left out.
-void splitListing(const QString& dir, QStringList& files, QStringList& dirs)
+// Files and real subdirectories of a directory in listing order, "." and ".." left out. The
+// system's reason when the directory cannot be read (or only in part); empty otherwise.
+QString splitListing(const QString& dir, QStringList& files, QStringList& dirs)
 {
-    for (const ListingEntry& e : readListing(dir)) {
+    QString error;
+    for (const ListingEntry& e : readListing(dir, &error)) {
         if (isDotEntry(e.name))
             continue;
         if (e.isDir && !e.isSymLink)
@@ -90,6 +111,7 @@ void splitListing(const QString& dir, QStringList& files, QStringList& dirs)
         else
             files.append(e.name);
     }
+    return error;
 }
 
 QString flistHtml(const QString& dir, const QStringList& entries, int maxFiles)
@@ -107,11 +129,6 @@ QString flistHtml(const QString& dir, const QStringList& entries, int maxFiles)
         }
     }
     return html;
-}
-
-bool isInside(const QString& path, const QString& dir)
-{
-    return path == dir || path.startsWith(dir.endsWith(QLatin1Char('/')) ? dir : dir + u'/');
 }
 } // namespace
 
@@ -142,12 +159,13 @@ FileOps::FileOps(PanelState& panel, Questions& questions, Report& report, const 
 QString FileOps::copyRefusal(const QString& sourceDir, const QString& targetDir,
                              const QStringList& entries, bool convert)
 {
-    const QString target = QFileInfo(targetDir).canonicalFilePath();
-    if (target.isEmpty())
+    // By identity: two panels may reach one directory by paths that differ.
+    const FileIdentity target = fileIdentity(targetDir);
+    if (!target.valid)
         return {};
     // A converted book gets a name of its own beside its source; the files that would land on
     // themselves are refused one by one.
-    if (!convert && target == QFileInfo(sourceDir).canonicalFilePath())
+    if (!convert && target == fileIdentity(sourceDir))
         return tr("Source and target are the same directory: "
                   "<b><font color=#0000ff>%1</font></b>")
             .arg(esc(targetDir));
@@ -155,9 +173,7 @@ QString FileOps::copyRefusal(const QString& sourceDir, const QString& targetDir,
         if (isDotEntry(name))
             continue;
         const QFileInfo info(childPath(sourceDir, name));
-        if (!isRealDir(info))
-            continue;
-        if (isInside(target, info.canonicalFilePath()))
+        if (isRealDir(info) && isSameOrBelow(targetDir, fileIdentity(info.filePath())))
             return tr("Can't copy the directory <b><font color=#0000ff>%1</font></b> into "
                       "itself")
                 .arg(esc(info.filePath()));
@@ -202,6 +218,7 @@ bool FileOps::copyEntries(const QStringList& entries, const QString& targetDir, 
 {
     move = moving;
     convert = converting;
+    targetDirs.clear();
     panel.fileAnswer = panel.dirFileAnswer = panel.dirAnswer = 2;
     countTotals(entries, true);
 
@@ -213,6 +230,7 @@ bool FileOps::copyEntries(const QStringList& entries, const QString& targetDir, 
         tr("%1 files to <b><font color=#0000ff>%2</font></b><br><br>").arg(doing, esc(targetDir)));
     report.progress(progress);
     report.pump();
+    const FinalProgress final(report, progress);
 
     bool allOk = true;
     QStringList files;
@@ -257,19 +275,15 @@ bool FileOps::copyFile(const QString& source, const QString& targetDir, qsizetyp
         return convertFile(source, childPath(targetDir, targetName), align);
     }
     const QString target = childPath(targetDir, name);
+    EntryCopy copy(source);
 
-    if (move) {
-        const qint64 size = measureEntries(source, true).bytes;
-        if (renameNoReplace(source, target)) {
-            okLine(fileText(source, align, false));
-            fileDone(size);
-            report.pump();
-            return true;
-        }
+    // A link to a book is moved as the book: the link itself is all that leaves the source.
+    if (move && !copy.readsThroughLink() && renameNoReplace(source, target)) {
+        okLine(fileText(source, align, false));
+        fileDone(measureEntries(target, true).bytes);
+        return true;
     }
 
-    // The usual case costs no look at the target: making it fails when the name is taken.
-    EntryCopy copy(source);
     EntryCopy::Start start = copy.startNew(target);
     if (start == EntryCopy::Start::Exists) {
         if (!mayReplace(source, target, align))
@@ -278,7 +292,6 @@ bool FileOps::copyFile(const QString& source, const QString& targetDir, qsizetyp
     }
     LogText line = fileText(source, align, false);
     if (start != EntryCopy::Start::Made) {
-        fileDone(0);
         failLine(copy.error(), line);
         return false;
     }
@@ -292,13 +305,15 @@ bool FileOps::copyFile(const QString& source, const QString& targetDir, qsizetyp
 
 bool FileOps::mayReplace(const QString& source, const QString& target, qsizetype align)
 {
-    // Checked before any question: answering Yes must never cost the source.
+    // Checked before any question: answering Yes must never cost the source. By identity, as
+    // one file may be reached by two paths.
     const QFileInfo targetInfo(target);
     QString refusal;
-    const QString canonicalSource = QFileInfo(source).canonicalFilePath();
-    if (canonicalSource == targetInfo.canonicalFilePath())
+    if (fileIdentity(source) == fileIdentity(target))
         refusal = tr("Source and target are the same file");
-    else if (isRealDir(targetInfo) && isInside(canonicalSource, targetInfo.canonicalFilePath()))
+    else if (isRealDir(targetInfo) &&
+             (isSameOrBelow(source, fileIdentity(target)) ||
+              isSameOrBelow(QFileInfo(source).canonicalFilePath(), fileIdentity(target))))
         refusal = tr("The directory to be replaced holds the source");
     if (!refusal.isEmpty()) {
         fileLine(source, align, false);
@@ -322,7 +337,8 @@ bool FileOps::convertFile(const QString& source, const QString& target, qsizetyp
     // The old book goes only when the new one is complete, and stays when the conversion fails.
     const bool converted = settings.f9_lrf ? fb2ToLrf(source, target, report, settings, existed)
                                            : fb2ToEpub(source, target, report, settings, existed);
-    fileDone(QFileInfo(source).size());
+    if (converted)
+        fileDone(QFileInfo(source).size());
     report.pump();
     return converted;
 }
@@ -342,7 +358,6 @@ bool FileOps::finishCopy(EntryCopy& copy, const QString& source, const QString& 
         return !report.cancelRequested();
     });
     progress.bytesDone = bytesBefore;
-    fileDone(copied.ok ? copy.size() : 0);
 
     if (!copied.ok) {
         failLine(copied.cancelled ? tr("Cancelled") : copied.error, line);
@@ -368,6 +383,7 @@ bool FileOps::finishCopy(EntryCopy& copy, const QString& source, const QString& 
         }
     }
     okLine(line);
+    fileDone(copy.size());
     return true;
 }
 
@@ -378,25 +394,42 @@ bool FileOps::copyDir(const QString& source, const QString& targetParent)
     const QString target = childPath(targetParent, name);
     const QFileInfo targetInfo(target);
 
-    if (move && !existsOrLink(targetInfo) && renameNoReplace(source, target)) {
+    // Whole by one rename, unless a link in it leads to a book that must arrive as the book.
+    if (move && !existsOrLink(targetInfo) && measureEntries(source, false).fileLinks == 0 &&
+        renameNoReplace(source, target)) {
         reportMovedTree(source, target);
         return true;
     }
 
+    // A directory this run writes into, met again as a source, lies inside the source by a way
+    // that paths need not show (a bind mount, another spelling): copying on would never end.
+    const FileIdentity sourceId = fileIdentity(source);
+    const bool same = isRealDir(targetInfo) && sourceId == fileIdentity(target);
+    if (same || targetDirs.contains(sourceId)) {
+        errorLine(same ? tr("Source and target are the same directory")
+                       : tr("Can't copy a directory into itself"));
+        dirFooter(source, false, false);
+        return false;
+    }
+    QStringList files, dirs;
+    if (const QString error = splitListing(source, files, dirs); !error.isEmpty()) {
+        errorLine(error);
+        dirFooter(source, false, false);
+        return false;
+    }
+
     const FileTime time = modificationTime(source);
-    bool ok = false;
-    if (isRealDir(targetInfo)) {
-        ok = targetInfo.canonicalFilePath() != QFileInfo(source).canonicalFilePath();
-    } else if (!existsOrLink(targetInfo) || (askOverwriteFile(target) && QFile::remove(target))) {
+    bool ok = isRealDir(targetInfo);
+    if (!ok && (!existsOrLink(targetInfo) || (askOverwriteFile(target) && QFile::remove(target)))) {
         const QString error = makeDirectory(target);
         if (!error.isEmpty())
             errorLine(error);
         ok = error.isEmpty();
     }
+    if (const FileIdentity made = fileIdentity(target); ok && made.valid)
+        targetDirs.insert(made);
     bool result = ok;
     if (ok) {
-        QStringList files, dirs;
-        splitListing(source, files, dirs);
         const qsizetype width = reportWidth(files);
         for (const QString& file : std::as_const(files)) {
             result = copyFile(childPath(source, file), target, width) && result;
@@ -497,6 +530,7 @@ bool FileOps::deleteEntries(const QStringList& entries)
                      .arg(esc(panel.currentPath)));
     report.progress(progress);
     report.pump();
+    const FinalProgress final(report, progress);
 
     bool allOk = true;
     QStringList files;
@@ -538,21 +572,25 @@ bool FileOps::deleteFile(const QString& path, qsizetype width)
 {
     const LogText line = fileText(path, width - QFileInfo(path).fileName().size(), true);
     QFile file(path);
-    const bool removed = file.remove();
-    fileDone(0);
-    if (!removed) {
+    if (!file.remove()) {
         failLine(file.errorString(), line);
         return false;
     }
     okLine(line);
+    fileDone(0);
     return true;
 }
 
 bool FileOps::deleteDir(const QString& path, bool topLevel)
 {
     QStringList files, dirs;
-    splitListing(path, files, dirs);
+    const QString unreadable = splitListing(path, files, dirs);
     dirHeader(path, true);
+    if (!unreadable.isEmpty()) {
+        errorLine(unreadable);
+        dirFooter(path, false, true);
+        return false;
+    }
     if (topLevel && files.size() + dirs.size() > 0 && !askDeleteNonEmpty(path)) {
         report.write(tr("<Dir: %1 - ").arg(path) + tr("SKIP") + u'\n',
                      tr("<font color=#ff0000>&lt;Dir:</font> <b><font "

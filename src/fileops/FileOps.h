@@ -1,8 +1,10 @@
 #pragma once
 
 #include "common/Report.h"
+#include "platform/FileIdentity.h"
 
 #include <QCoreApplication>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -91,6 +93,8 @@ private:
     QWidget* dialogParent;
     bool move = false;
     bool convert = false;
+    // The directories this run writes into.
+    QSet<FileIdentity> targetDirs;
     ReportProgress progress;
     // The start of a file's line, translated once per operation.
     const QString filePlain;

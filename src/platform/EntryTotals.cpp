@@ -9,6 +9,18 @@
 
 namespace
 {
+// A link to a regular file is copied as the file; the bytes are that file's.
+void countLink(int dirFd, const char* name, EntryTotals& totals, bool withBytes)
+{
+    struct stat st {
+    };
+    if (::fstatat(dirFd, name, &st, 0) != 0 || !S_ISREG(st.st_mode))
+        return;
+    ++totals.fileLinks;
+    if (withBytes)
+        totals.bytes += st.st_size;
+}
+
 // Names are looked up relative to their open directory: one step of path walk each, however
 // deep the tree.
 void walk(int dirFd, EntryTotals& totals, bool withBytes)
@@ -24,6 +36,7 @@ void walk(int dirFd, EntryTotals& totals, bool withBytes)
             continue;
         bool isDir = e->d_type == DT_DIR;
         bool isRegular = e->d_type == DT_REG;
+        bool isLink = e->d_type == DT_LNK;
         struct stat st {
         };
         if (e->d_type == DT_UNKNOWN || (withBytes && isRegular)) {
@@ -31,6 +44,7 @@ void walk(int dirFd, EntryTotals& totals, bool withBytes)
                 continue; // gone meanwhile
             isDir = S_ISDIR(st.st_mode);
             isRegular = S_ISREG(st.st_mode);
+            isLink = S_ISLNK(st.st_mode);
         }
         if (isDir) {
             const int sub =
@@ -42,6 +56,8 @@ void walk(int dirFd, EntryTotals& totals, bool withBytes)
         ++totals.files;
         if (withBytes && isRegular)
             totals.bytes += st.st_size;
+        if (isLink)
+            countLink(::dirfd(dir), name, totals, withBytes);
     }
     ::closedir(dir);
 }
@@ -57,6 +73,8 @@ EntryTotals measureEntries(const QString& path, bool withBytes)
     if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         totals.files = 1;
         totals.bytes = withBytes && S_ISREG(st.st_mode) ? st.st_size : 0;
+        if (S_ISLNK(st.st_mode))
+            countLink(AT_FDCWD, native.constData(), totals, withBytes);
         return totals;
     }
     const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

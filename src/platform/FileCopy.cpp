@@ -69,6 +69,12 @@ bool copyBytes(int in, int out, qint64 size, const CopyProgress& progress, CopyR
                 written += w;
             }
         }
+        if (n == 0 && kernelCopy) {
+            // Some file systems that tell no size answer the kernel's copy with an end at
+            // once: reading decides.
+            kernelCopy = false;
+            continue;
+        }
         if (n == 0)
             return true;
         result.bytes += n;
@@ -81,10 +87,27 @@ bool copyBytes(int in, int out, qint64 size, const CopyProgress& progress, CopyR
     }
 }
 
-// Renames the finished temporary over target, or removes it; keeps errno of the failure.
-bool commit(const QByteArray& temporary, const QByteArray& target)
+// Puts the finished temporary at target's name and removes it on failure, keeping errno of the
+// failure. A new copy never takes the place of something that appeared there meanwhile.
+bool commit(const QByteArray& temporary, const QByteArray& target, bool replace)
 {
-    if (::rename(temporary.constData(), target.constData()) == 0)
+    int rc = -1;
+    if (replace) {
+        rc = ::rename(temporary.constData(), target.constData());
+    } else {
+        rc = ::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(),
+                         RENAME_NOREPLACE);
+        if (rc != 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+            // A file system that cannot refuse to replace: a look just before is what is left.
+            struct stat st {
+            };
+            if (::lstat(target.constData(), &st) == 0)
+                errno = EEXIST;
+            else
+                rc = ::rename(temporary.constData(), target.constData());
+        }
+    }
+    if (rc == 0)
         return true;
     const int error = errno;
     ::unlink(temporary.constData());
@@ -106,19 +129,27 @@ EntryCopy::EntryCopy(const QString& source)
     const QByteArray path = nativePath(source);
     // Non-blocking so that opening a FIFO returns at once; regular files ignore the flag.
     in = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (in < 0 && errno == ELOOP) {
+        // A link: only one that leads to a regular file is opened through, so that a link to
+        // a device or a FIFO never opens it.
+        struct stat st {
+        };
+        if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            std::vector<char> text(PATH_MAX + 1);
+            const ssize_t n = ::readlink(path.constData(), text.data(), text.size() - 1);
+            if (n < 0) {
+                fail(errno);
+                return;
+            }
+            link = true;
+            linkText = QByteArray(text.data(), n);
+            return;
+        }
+        throughLink = true;
+        in = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    }
     if (in < 0) {
-        if (errno != ELOOP) {
-            fail(errno);
-            return;
-        }
-        std::vector<char> text(PATH_MAX + 1);
-        const ssize_t n = ::readlink(path.constData(), text.data(), text.size() - 1);
-        if (n < 0) {
-            fail(errno);
-            return;
-        }
-        link = true;
-        linkText = QByteArray(text.data(), n);
+        fail(errno);
         return;
     }
     struct stat st {
@@ -168,14 +199,26 @@ EntryCopy::Start EntryCopy::startNew(const QString& targetPath)
 {
     if (!failure.isEmpty())
         return Start::Failed;
-    return make(nativePath(targetPath));
+    const QByteArray path = nativePath(targetPath);
+    if (link || sourceSize <= inPlaceBytes)
+        return make(path);
+    struct stat st {
+    };
+    if (::lstat(path.constData(), &st) == 0)
+        return Start::Exists;
+    return makeTemporary(path);
 }
 
 EntryCopy::Start EntryCopy::startReplace(const QString& targetPath)
 {
     if (!failure.isEmpty())
         return Start::Failed;
-    const QByteArray path = nativePath(targetPath);
+    replacing = true;
+    return makeTemporary(nativePath(targetPath));
+}
+
+EntryCopy::Start EntryCopy::makeTemporary(const QByteArray& path)
+{
     for (int attempt = 0; attempt < 100; ++attempt) {
         const Start s = make(temporaryName(path, attempt));
         if (s == Start::Made)
@@ -223,7 +266,7 @@ CopyResult EntryCopy::finish(const CopyProgress& progress)
             return result.cancelled ? result : failed(error, result.bytes);
         }
     }
-    if (!target.isEmpty() && !commit(made, target)) {
+    if (!target.isEmpty() && !commit(made, target, replacing)) {
         made.clear();
         return failed(errno, result.bytes);
     }

@@ -1,20 +1,24 @@
-#include "Mounts.h"
 #include "fileops/FileOps.h"
 #include "fileops/PanelState.h"
 #include "settings/Settings.h"
 #include "support/CaptureReport.h"
 #include "support/FileTree.h"
+#include "support/Mounts.h"
 #include "support/ScriptedQuestions.h"
 #include "support/TestMain.h"
+#include "support/WithoutFileOverride.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace
 {
@@ -24,6 +28,8 @@ class ProgressReport : public CaptureReport
 public:
     QList<ReportProgress> steps;
     QStringList lastLines; // the unfinished line of the log at each step
+    QString watched;       // a directory whose entries are kept at each step
+    QList<QStringList> watchedTrees;
     bool cancelInsideFile = false;
     bool cancelled = false;
 
@@ -31,6 +37,8 @@ public:
     {
         steps.append(p);
         lastLines.append(plain.mid(plain.lastIndexOf(QLatin1Char('\n')) + 1));
+        if (!watched.isEmpty())
+            watchedTrees.append(treeOf(watched));
         if (cancelInsideFile && p.bytesDone > 0)
             cancelled = true;
     }
@@ -115,6 +123,10 @@ private Q_SLOTS:
     void overwriteAnswers();
     void fileReplacesDirectory();
     void directoryHoldingSourceIsNeverReplaced();
+    void oneDirectoryByTwoPaths_data();
+    void oneDirectoryByTwoPaths();
+    void copyIntoOwnSubtreeEnds_data();
+    void copyIntoOwnSubtreeEnds();
     void convertTargetNames_data();
     void convertTargetNames();
 
@@ -129,8 +141,13 @@ private Q_SLOTS:
     void replacedTargetStaysWhole_data();
     void replacedTargetStaysWhole();
     void unreadableSourceAsksNothing();
-    void linksAreCopiedAsLinks();
+    void unreadableDirectoryFails_data();
+    void unreadableDirectoryFails();
+    void newFileAppearsWhole();
+    void links_data();
+    void links();
     void progressCountsFilesAndBytes();
+    void progressEndsOnWhatWasDone();
 
     void deleteTree();
     void deleteFollowsNoLink();
@@ -210,14 +227,21 @@ void TestFileOps::confirmText()
 
 void TestFileOps::refusal_data()
 {
-    QTest::addColumn<QString>("target"); // relative to the source panel's directory
+    // Relative to the source panel's directory; after "bound:" relative to a second path to it
+    // that is no link (a bind mount).
+    QTest::addColumn<QString>("target");
     QTest::addColumn<QStringList>("entries");
     QTest::addColumn<QString>("refused"); // part of the message, empty when allowed
     QTest::newRow("same directory") << "." << QStringList{"f"} << "same directory";
     QTest::newRow("through a link") << "link" << QStringList{"f"} << "same directory";
     QTest::newRow("into itself") << "d" << QStringList{"f", "d"} << "into itself";
     QTest::newRow("into its subtree") << "d/sub" << QStringList{"d"} << "into itself";
+    QTest::newRow("into itself through a link") << "link/d" << QStringList{"d"} << "into itself";
+    QTest::newRow("same directory, bound") << "bound:." << QStringList{"f"} << "same directory";
+    QTest::newRow("into its subtree, bound")
+        << "bound:d/sub" << QStringList{"f", "d"} << "into itself";
     QTest::newRow("sibling with a longer name") << "dd" << QStringList{"d"} << "";
+    QTest::newRow("sibling, bound") << "bound:dd" << QStringList{"d"} << "";
     QTest::newRow("file named like the target") << "d" << QStringList{"f"} << "";
 }
 
@@ -229,8 +253,17 @@ void TestFileOps::refusal()
     QTemporaryDir dir;
     makeTree(dir.path(), {"f", "d/sub/", "dd/"});
     QVERIFY(QFile::link(dir.path(), dir.path() + "/link"));
-    const QString message =
-        FileOps::copyRefusal(dir.path(), QDir(dir.path()).filePath(target), entries);
+    QString to = QDir(dir.path()).filePath(target);
+    QTemporaryDir second;
+    std::unique_ptr<BindMount> bound;
+    if (target.startsWith("bound:")) {
+        if (const QString why = mountUnavailable(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        bound = std::make_unique<BindMount>(dir.path(), second.path());
+        QVERIFY(bound->mounted);
+        to = QDir(second.path()).filePath(target.mid(6));
+    }
+    const QString message = FileOps::copyRefusal(dir.path(), to, entries);
     if (refused.isEmpty())
         QVERIFY2(message.isEmpty(), qPrintable(message));
     else
@@ -385,6 +418,109 @@ void TestFileOps::directoryHoldingSourceIsNeverReplaced()
     panel.currentPath = parent.path() + "/y";
     QVERIFY(!ops.copyEntries({"keep"}, parent.path() + "/x", true, false));
     QCOMPARE(contentOf(parent.path() + "/x/keep"), QByteArray("x"));
+}
+
+void TestFileOps::oneDirectoryByTwoPaths_data()
+{
+    // How the target reaches the source's directory.
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("move");
+    QTest::addColumn<QList<Questions::Button>>("answers");
+    const QList<Questions::Button> yes{Questions::Yes, Questions::Yes, Questions::Yes};
+    QTest::newRow("bind mount, F6, Yes") << "bind" << true << yes;
+    QTest::newRow("bind mount, F6, Yes to All")
+        << "bind" << true << QList<Questions::Button>{Questions::YesToAll};
+    QTest::newRow("bind mount, F5, Yes") << "bind" << false << yes;
+    QTest::newRow("link, F6, Yes") << "link" << true << yes;
+    QTest::newRow("hard links, F6, Yes to All")
+        << "hard links" << true << QList<Questions::Button>{Questions::YesToAll};
+}
+
+void TestFileOps::oneDirectoryByTwoPaths()
+{
+    // Every target is the source itself: nothing may be asked, replaced or removed.
+    QFETCH(QString, way);
+    QFETCH(bool, move);
+    QFETCH(QList<Questions::Button>, answers);
+    Rig rig;
+    const QHash<QString, QByteArray> contents{{"a", "A"}, {"b", "B"}, {"d/x", "X"}};
+    makeTree(rig.s(), contents.keys(), contents);
+    QTemporaryDir second;
+    std::unique_ptr<BindMount> bound;
+    QString to = second.path();
+    if (way == "link") {
+        to = second.path() + "/link";
+        QVERIFY(QFile::link(rig.s(), to));
+    } else if (way == "bind") {
+        if (const QString why = mountUnavailable(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        bound = std::make_unique<BindMount>(rig.s(), second.path());
+        QVERIFY(bound->mounted);
+    } else {
+        makeTree(to, {"d/"});
+        for (const QString& name : contents.keys())
+            QCOMPARE(::link(QFile::encodeName(rig.s(name)).constData(),
+                            QFile::encodeName(to + "/" + name).constData()),
+                     0);
+    }
+    rig.questions.answers = answers;
+    rig.panel.selected = {"a", "b", "d"};
+
+    QVERIFY(!rig.copy({"d", "a", "b"}, move, to));
+    QVERIFY(rig.questions.asked.isEmpty());
+    QCOMPARE(treeOf(rig.s()), QStringList({"a", "b", "d/", "d/x"}));
+    for (auto it = contents.begin(); it != contents.end(); ++it)
+        QCOMPARE(contentOf(rig.s(it.key())), it.value());
+    const bool hardLinks = way == "hard links";
+    QCOMPARE(rig.report.plain.count("FAIL\n      Source and target are the same file\n"),
+             hardLinks ? 3 : 2);
+    QCOMPARE(rig.report.plain.count("      Source and target are the same directory\n"),
+             hardLinks ? 0 : 1);
+    QCOMPARE(rig.panel.selected, QSet<QString>({"a", "b", "d"}));
+}
+
+void TestFileOps::copyIntoOwnSubtreeEnds_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("move");
+    QTest::addColumn<QStringList>("tree"); // of the source's directory afterwards
+    const QStringList copied{"d/", "d/f", "d/sub/", "d/sub/d/", "d/sub/d/f", "d/sub/d/sub/"};
+    const QStringList moved{"d/", "d/sub/", "d/sub/d/", "d/sub/d/f", "d/sub/d/sub/"};
+    QTest::newRow("bind mount, F5") << "bind" << false << copied;
+    QTest::newRow("bind mount, F6") << "bind" << true << moved;
+    QTest::newRow("link, F5") << "link" << false << copied;
+    QTest::newRow("link, F6") << "link" << true << moved;
+}
+
+void TestFileOps::copyIntoOwnSubtreeEnds()
+{
+    // The target lies inside the source by a way that the panel's paths need not show; the
+    // copy stops where it would meet itself instead of running away.
+    QFETCH(QString, way);
+    QFETCH(bool, move);
+    QFETCH(QStringList, tree);
+    Rig rig;
+    makeTree(rig.s(), {"d/f", "d/sub/"});
+    QTemporaryDir second;
+    std::unique_ptr<BindMount> bound;
+    QString view = second.path();
+    if (way == "link") {
+        view = second.path() + "/view";
+        QVERIFY(QFile::link(rig.s("d"), view));
+    } else {
+        if (const QString why = mountUnavailable(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        bound = std::make_unique<BindMount>(rig.s("d"), view);
+        QVERIFY(bound->mounted);
+    }
+
+    QVERIFY(!rig.copy({"d"}, move, view + "/sub"));
+    QVERIFY2(rig.report.plain.contains(
+                 QStringLiteral(">Dir: %1\n      Can't copy a directory into itself\n<Dir: %1 - "
+                                "FAIL\n")
+                     .arg(rig.s("d/sub/d"))),
+             qPrintable(rig.report.plain));
+    QCOMPARE(treeOf(rig.s()), tree);
 }
 
 void TestFileOps::convertTargetNames_data()
@@ -622,48 +758,193 @@ void TestFileOps::unreadableSourceAsksNothing()
     QCOMPARE(rig.panel.selected, QSet<QString>{"gone"});
 }
 
-void TestFileOps::linksAreCopiedAsLinks()
+void TestFileOps::unreadableDirectoryFails_data()
 {
-    // A link is copied as a link with the same text, never followed: not into a directory
-    // it names, not even when it leads nowhere.
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("copy") << "copy";
+    QTest::newRow("move to another file system") << "move";
+    QTest::newRow("delete") << "delete";
+}
+
+void TestFileOps::unreadableDirectoryFails()
+{
+    // What cannot be read is neither copied as empty nor left behind unsaid.
+    QFETCH(QString, operation);
+    Rig rig;
+    makeTree(rig.s(), {"d/a", "d/locked/x", "d/z"});
+    std::unique_ptr<TmpfsMount> volume;
+    QString to = rig.t();
+    if (operation == "move") {
+        if (const QString why = mountUnavailable(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        volume = std::make_unique<TmpfsMount>(8 << 20);
+        QVERIFY(volume->mounted);
+        to = volume->path();
+    }
+    const QByteArray locked = QFile::encodeName(rig.s("d/locked"));
+    QCOMPARE(::chmod(locked.constData(), 0), 0);
+    rig.panel.selected = {"d"};
+    rig.questions.answers = {Questions::Yes};
+    bool clean = true;
+    {
+        WithoutFileOverride asAnybody;
+        clean =
+            operation == "delete" ? rig.remove({"d"}) : rig.copy({"d"}, operation == "move", to);
+    }
+    QCOMPARE(::chmod(locked.constData(), 0700), 0);
+
+    QVERIFY(!clean);
+    QVERIFY2(rig.report.plain.contains(
+                 QStringLiteral(">Dir: %1\n      %2\n<Dir: %1 - FAIL\n")
+                     .arg(rig.s("d/locked"), QString::fromLocal8Bit(strerror(EACCES)))),
+             qPrintable(rig.report.plain));
+    QVERIFY(rig.report.plain.endsWith(QStringLiteral("<Dir: %1 - FAIL\n").arg(rig.s("d"))));
+    QCOMPARE(rig.panel.selected, QSet<QString>{"d"});
+    const QStringList whole{"d/", "d/a", "d/locked/", "d/locked/x", "d/z"};
+    const QStringList lockedOnly{"d/", "d/locked/", "d/locked/x"};
+    QCOMPARE(treeOf(rig.s()), operation == "copy" ? whole : lockedOnly);
+    if (operation != "delete")
+        QCOMPARE(treeOf(to), QStringList({"d/", "d/a", "d/z"}));
+}
+
+void TestFileOps::newFileAppearsWhole()
+{
+    // What a kill -9 midway would leave: never a part of the book under its real name.
+    Rig rig;
+    makeTree(rig.s(), {"large"}, {{"large", QByteArray(9 << 20, 'l')}});
+    rig.report.watched = rig.t();
+    QVERIFY(rig.copy({"large"}));
+    const QList<ReportProgress>& steps = rig.report.steps;
+    const auto midway = std::find_if(steps.begin(), steps.end(), [](const ReportProgress& p) {
+        return p.filesDone == 0 && p.bytesDone > 0;
+    });
+    QVERIFY(midway != steps.end());
+    const QStringList during = rig.report.watchedTrees.at(midway - steps.begin());
+    QCOMPARE(during.size(), 1);
+    QVERIFY2(during.first().startsWith(".quirebay-"), qPrintable(during.first()));
+    QCOMPARE(treeOf(rig.t()), QStringList{"large"});
+    QCOMPARE(contentOf(rig.t("large")), QByteArray(9 << 20, 'l'));
+}
+
+void TestFileOps::links_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("move");
+    QTest::addColumn<QByteArray>("existing"); // at the target's name beforehand, if any
+    QTest::addColumn<QString>("arrived");     // the target entry to look at
+    QTest::addColumn<QString>("expected");    // "book" for the book's bytes, else "link:" + text
+
+    QTest::newRow("link to a book, F5") << "to-book" << false << QByteArray() << "to-book"
+                                        << "book";
+    QTest::newRow("link to a book, F6") << "to-book" << true << QByteArray() << "to-book"
+                                        << "book";
+    QTest::newRow("link to a book over an old file, F5")
+        << "to-book" << false << QByteArray("old") << "to-book"
+        << "book";
+    QTest::newRow("link to a book in a folder, F6") << "shelf" << true << QByteArray() << "shelf/ln"
+                                                    << "book";
+    QTest::newRow("link to a folder, F5") << "to-dir" << false << QByteArray() << "to-dir"
+                                          << "link:d";
+    QTest::newRow("link to a folder, F6") << "to-dir" << true << QByteArray() << "to-dir"
+                                          << "link:d";
+    QTest::newRow("link to a folder over an old file, F5")
+        << "to-dir" << false << QByteArray("old") << "to-dir"
+        << "link:d";
+    QTest::newRow("link to nothing, F5") << "dangling" << false << QByteArray() << "dangling"
+                                         << "link:nowhere";
+}
+
+void TestFileOps::links()
+{
+    // A link to a book is copied as the book and a move takes only the link away; any other
+    // link is copied as the link, never followed.
+    QFETCH(QString, entry);
+    QFETCH(bool, move);
+    QFETCH(QByteArray, existing);
+    QFETCH(QString, arrived);
+    QFETCH(QString, expected);
     settings().conf_overwrite = false;
     Rig rig;
-    makeTree(rig.s(), {"d/book"});
+    makeTree(rig.s(), {"d/book", "shelf/"}, {{"d/book", "book"}});
+    QVERIFY(QFile::link("d/book", rig.s("to-book")));
     QVERIFY(QFile::link("d", rig.s("to-dir")));
     QVERIFY(QFile::link("nowhere", rig.s("dangling")));
-    QVERIFY(QFile::link("d/book", rig.s("to-file")));
-    makeTree(rig.t(), {"to-file"}, {{"to-file", "old"}});
+    QVERIFY(QFile::link("../d/book", rig.s("shelf/ln")));
+    const QStringList before = treeOf(rig.s());
+    if (!existing.isEmpty())
+        makeTree(rig.t(), {entry}, {{entry, existing}});
 
-    QVERIFY(rig.copy({"to-dir", "dangling", "to-file"}));
-    QCOMPARE(treeOf(rig.t()), QStringList({"dangling", "to-dir", "to-file"}));
-    QCOMPARE(linkText(rig.t("to-dir")), "d");
-    QCOMPARE(linkText(rig.t("dangling")), "nowhere");
-    QCOMPARE(linkText(rig.t("to-file")), "d/book");
+    QVERIFY(rig.copy({entry}, move));
+    QStringList left = before;
+    if (move)
+        left.removeIf([&](const QString& e) { return e.section('/', 0, 0) == entry; });
+    QCOMPARE(treeOf(rig.s()), left);
+    QCOMPARE(contentOf(rig.s("d/book")), QByteArray("book"));
+    const QFileInfo target(rig.t(arrived));
+    if (expected == "book") {
+        QVERIFY(!target.isSymLink());
+        QCOMPARE(contentOf(target.filePath()), QByteArray("book"));
+    } else {
+        QVERIFY(target.isSymLink());
+        QCOMPARE(linkText(target.filePath()), expected.mid(5).toStdString());
+    }
 }
 
 void TestFileOps::progressCountsFilesAndBytes()
 {
     Rig rig;
     makeTree(rig.s(), {"d/a", "d/e/b", "c"}, {{"d/a", "12345"}, {"c", QByteArray(9 << 20, 'c')}});
-    // A link is one entry to copy, but no bytes: it is never followed.
-    QVERIFY(QFile::link("../c", rig.s("d/e/link")));
+    // A link to a book brings the book's bytes; one to a directory is an entry without bytes.
+    QVERIFY(QFile::link("../a", rig.s("d/e/link")));
+    QVERIFY(QFile::link("..", rig.s("d/e/up")));
     QVERIFY(rig.copy({"d", "c"}));
     const QList<ReportProgress>& steps = rig.report.steps;
-    QVERIFY(steps.size() >= 5);
+    QVERIFY(steps.size() >= 6);
+    const qint64 bytes = (qint64(9) << 20) + 11;
     for (const ReportProgress& p : steps) {
-        QCOMPARE(p.filesTotal, qint64(4));
-        QCOMPARE(p.bytesTotal, qint64(9 << 20) + 6);
+        QCOMPARE(p.filesTotal, qint64(5));
+        QCOMPARE(p.bytesTotal, bytes);
     }
     QCOMPARE(steps.first().filesDone, qint64(0));
-    QCOMPARE(steps.last().filesDone, qint64(4));
-    QCOMPARE(steps.last().bytesDone, qint64(9 << 20) + 6);
+    QCOMPARE(steps.last().filesDone, qint64(5));
+    QCOMPARE(steps.last().bytesDone, bytes);
     // The large file reports within itself, with its name already in the log.
     const auto within = std::find_if(steps.begin(), steps.end(), [](const ReportProgress& p) {
-        return p.filesDone == 3 && p.bytesDone > 6;
+        return p.filesDone == 4 && p.bytesDone > 11;
     });
     QVERIFY(within != steps.end());
     QCOMPARE(rig.report.lastLines.at(within - steps.begin()),
              QStringLiteral("File: %1 ...").arg(rig.s("c")));
+}
+
+void TestFileOps::progressEndsOnWhatWasDone()
+{
+    // The last state shown is the work done: skipped, failed and cancelled files add nothing.
+    Rig rig;
+    makeTree(rig.s(), {"a", "b", "c", "d"});
+    makeTree(rig.t(), {"b", "d"});
+    rig.questions.answers = {Questions::No, Questions::No};
+    QVERIFY(!rig.copy({"a", "b", "c", "d"}));
+    ReportProgress last = rig.report.steps.last();
+    QCOMPARE(last.filesDone, qint64(2));
+    QCOMPARE(last.filesTotal, qint64(4));
+    QCOMPARE(last.bytesDone, qint64(2));
+
+    // A conversion that failed.
+    makeTree(rig.s(), {"broken.fb2"}, {{"broken.fb2", "<FictionBook><body>"}});
+    QVERIFY(!rig.copy({"broken.fb2"}, false, {}, true));
+    last = rig.report.steps.last();
+    QCOMPARE(last.filesDone, qint64(0));
+    QCOMPARE(last.bytesDone, qint64(0));
+    QCOMPARE(last.filesTotal, qint64(1));
+
+    // A large file cancelled midway gives back the bytes it had shown.
+    rig.report.steps.clear();
+    makeTree(rig.s(), {"large"}, {{"large", QByteArray(12 << 20, 'l')}});
+    rig.report.cancelInsideFile = true;
+    QVERIFY(!rig.copy({"large"}));
+    QVERIFY(rig.report.steps.size() > 2);
+    QCOMPARE(rig.report.steps.last().bytesDone, qint64(0));
 }
 
 void TestFileOps::deleteTree()

@@ -1,8 +1,8 @@
-#include "Mounts.h"
 #include "fileops/OrderFiles.h"
 #include "fileops/Ordering.h"
 #include "fileops/PanelState.h"
 #include "support/FileTree.h"
+#include "support/Mounts.h"
 #include "support/ScriptedQuestions.h"
 #include "support/TestMain.h"
 

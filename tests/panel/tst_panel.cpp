@@ -6,47 +6,12 @@
 #include "settings/Settings.h"
 #include "support/ScriptedQuestions.h"
 #include "support/TestMain.h"
+#include "support/WithoutFileOverride.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-namespace
-{
-// Root reads every directory whatever its permissions; without these two capabilities this
-// thread is held to them like anybody else.
-class WithoutFileOverride
-{
-public:
-    WithoutFileOverride()
-    {
-        header.version = _LINUX_CAPABILITY_VERSION_3;
-        header.pid = 0;
-        saved = ::syscall(SYS_capget, &header, caps) == 0;
-        if (!saved)
-            return;
-        __user_cap_data_struct reduced[2] = {caps[0], caps[1]};
-        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        ::syscall(SYS_capset, &header, reduced);
-    }
-    ~WithoutFileOverride()
-    {
-        if (saved)
-            ::syscall(SYS_capset, &header, caps);
-    }
-    WithoutFileOverride(const WithoutFileOverride&) = delete;
-    WithoutFileOverride& operator=(const WithoutFileOverride&) = delete;
-
-private:
-    __user_cap_header_struct header{};
-    __user_cap_data_struct caps[2]{};
-    bool saved = false;
-};
-} // namespace
 
 // A window with the main window's exit command.
 class ExitRig : public PanelRig

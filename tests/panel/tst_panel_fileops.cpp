@@ -1,12 +1,17 @@
 #include "PanelRig.h"
 #include "dialogs/Confirm.h"
+#include "dialogs/LogWidget.h"
 #include "settings/Settings.h"
 #include "support/CaptureReport.h"
+#include "support/Mounts.h"
 #include "support/ScriptedQuestions.h"
 #include "support/TestMain.h"
 
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTextEdit>
+
+#include <memory>
 
 // The file commands as the keys reach them: confirmation, log, selection and both listings.
 class TestPanelFileOps : public QObject
@@ -34,7 +39,9 @@ private Q_SLOTS:
     void copySelectionToOtherPanel();
     void moveRefreshesBothPanels();
     void rejectedConfirmationDoesNothing();
+    void sameDirectoryRefused_data();
     void sameDirectoryRefused();
+    void progressEndsOnFinalState();
     void deleteOnParentEntryAlone();
     void makeDir_data();
     void makeDir();
@@ -111,26 +118,84 @@ void TestPanelFileOps::rejectedConfirmationDoesNothing()
     QCOMPARE(treeOf(to.path()), QStringList());
 }
 
+void TestPanelFileOps::sameDirectoryRefused_data()
+{
+    // The right panel's path: the left one's, or another path to the same directory (the panel
+    // resolves links, so a bind mount is what gives it a path text of its own).
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("same path, F6") << "same" << int(Qt::Key_F6) << "Move error";
+    QTest::newRow("bind mount, F6") << "bind" << int(Qt::Key_F6) << "Move error";
+    QTest::newRow("bind mount, F5") << "bind" << int(Qt::Key_F5) << "Copy error";
+}
+
 void TestPanelFileOps::sameDirectoryRefused()
 {
+    QFETCH(QString, way);
+    QFETCH(int, key);
+    QFETCH(QString, title);
     QTemporaryDir dir;
     makeTree(dir.path(), {"a"});
+    QTemporaryDir second;
+    std::unique_ptr<BindMount> bound;
+    QString other = dir.path();
+    if (way == "bind") {
+        if (const QString why = mountUnavailable(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        bound = std::make_unique<BindMount>(dir.path(), second.path());
+        QVERIFY(bound->mounted);
+        other = second.path();
+    }
     PanelRig rig;
     FPanel& p = *rig.left.panel;
     QVERIFY(p.cd(dir.path()));
-    QVERIFY(rig.right.panel->cd(dir.path()));
+    QVERIFY(rig.right.panel->cd(other));
     p.setCurrentItem(p.findItems("a", Qt::MatchExactly).first());
     ScriptedQuestions q;
+    q.answers = {Questions::Yes};
     QList<ConfirmSeen> seen;
     answerConfirm(q, seen, QDialog::Accepted);
     CaptureReport report;
 
-    QTest::keyClick(&p, Qt::Key_F6);
+    QTest::keyClick(&p, Qt::Key(key));
     QCOMPARE(seen.size(), 0);
     QCOMPARE(q.asked.size(), 1);
-    QCOMPARE(q.asked.first().title, QStringLiteral("Move error"));
+    QCOMPARE(q.asked.first().title, title);
     QCOMPARE(report.opened, 0);
     QCOMPARE(treeOf(dir.path()), QStringList{"a"});
+}
+
+void TestPanelFileOps::progressEndsOnFinalState()
+{
+    // Two of four files skipped: the gauge ends on what was done, not on a step it passed over.
+    QTemporaryDir from, to;
+    makeTree(from.path(), {"a", "b", "c", "d"});
+    makeTree(to.path(), {"b", "d"});
+    PanelRig rig;
+    FPanel& p = *rig.left.panel;
+    QVERIFY(p.cd(from.path()));
+    QVERIFY(rig.right.panel->cd(to.path()));
+    for (const char* name : {"a", "b", "c", "d"})
+        p.selectItem(p.findItems(name, Qt::MatchExactly).first());
+    ScriptedQuestions q;
+    q.answers = {Questions::No, Questions::No};
+    QList<ConfirmSeen> seen;
+    answerConfirm(q, seen, QDialog::Accepted);
+    LogWidget* log = nullptr;
+    const ReportFactory previous = installReportFactory([&log](QWidget* parent) -> Report* {
+        log = new LogWidget(parent);
+        return &log->report();
+    });
+
+    QTest::keyClick(&p, Qt::Key_F5);
+    installReportFactory(previous);
+    QVERIFY(log);
+    const std::unique_ptr<LogWidget> owned(log);
+    auto* bar = log->findChild<QProgressBar*>();
+    QVERIFY(bar);
+    QCOMPARE(bar->text(), QStringLiteral("2 of 4 files, 2 bytes of 4 bytes"));
+    QCOMPARE(bar->value(), 500);
 }
 
 void TestPanelFileOps::deleteOnParentEntryAlone()

@@ -7,8 +7,9 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-// File systems a test makes for itself: a small tmpfs (a full disk, or another volume) and a
-// read-only view of a directory. Both need root; a test without them skips with the reason.
+// File systems a test makes for itself: a small tmpfs (a full disk, or another volume), a second
+// path to a directory and a read-only view of one. All need root; a test without them skips
+// with the reason.
 
 inline QString mountUnavailable()
 {
@@ -36,6 +37,29 @@ public:
 
 private:
     QTemporaryDir dir;
+};
+
+// Shows an existing directory at a second place (an empty directory) until destroyed: one
+// directory, two paths, neither a link.
+class BindMount
+{
+public:
+    BindMount(const QString& source, const QString& at) : target(QFile::encodeName(at))
+    {
+        mounted = ::mount(QFile::encodeName(source).constData(), target.constData(), nullptr,
+                          MS_BIND, nullptr) == 0;
+    }
+    BindMount(const BindMount&) = delete;
+    BindMount& operator=(const BindMount&) = delete;
+    ~BindMount()
+    {
+        if (mounted)
+            ::umount2(target.constData(), MNT_DETACH);
+    }
+    bool mounted = false;
+
+private:
+    QByteArray target;
 };
 
 // Makes an existing directory read-only in place until destroyed.
