@@ -2,10 +2,10 @@
 #include "common/Report.h"
 #include "dialogs/EditCSS.h"
 #include "dialogs/LogWidget.h"
-#include "fileops/Mounts.h"
 #include "panel/FPanel.h"
 #include "panel/NameEdit.h"
 #include "settings/Settings.h"
+#include "support/Mounts.h"
 #include "support/ScriptedQuestions.h"
 #include "support/TestMain.h"
 

@@ -1,7 +1,7 @@
-#include "fileops/Mounts.h"
 #include "readerdb/Media.h"
 #include "readerdb/MediaXml.h"
 #include "readerdb/ReaderVolume.h"
+#include "support/Mounts.h"
 #include "support/ReaderFixtures.h"
 #include "support/ScriptedQuestions.h"
 #include "support/TestMain.h"
