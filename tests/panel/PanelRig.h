@@ -1,15 +1,35 @@
 #pragma once
 
+#include "dialogs/Confirm.h"
 #include "panel/FPanel.h"
 #include "panel/NameEdit.h"
 #include "support/FileTree.h"
+#include "support/ScriptedQuestions.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QWidget>
+
+// What each confirmation showed: its summary, the line above the list, and the list.
+struct ConfirmSeen {
+    QString t1, t3, flist;
+};
+
+// Answers every confirmation with result and keeps what it showed.
+inline void answerConfirm(ScriptedQuestions& q, QList<ConfirmSeen>& seen, int result)
+{
+    q.dialogHandler = [&seen, result](QDialog& dialog) {
+        auto* confirm = qobject_cast<Confirm*>(&dialog);
+        if (!confirm)
+            return int(QDialog::Rejected);
+        seen.append({confirm->t1->text(), confirm->t3->text(), confirm->flist->toPlainText()});
+        return result;
+    };
+}
 
 // Two wired panels with their companion widgets, laid out like the main window's halves.
 struct PanelSide {

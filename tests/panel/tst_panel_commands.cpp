@@ -27,21 +27,6 @@ class TestPanelCommands : public QObject
         p.setCurrentItem(p.findItems(name, Qt::MatchExactly).value(0));
     }
 
-    // What each confirmation showed: its summary, the line above the list, and the list.
-    struct ConfirmSeen {
-        QString t1, t3, flist;
-    };
-    static void answerConfirm(ScriptedQuestions& q, QList<ConfirmSeen>& seen, int result)
-    {
-        q.dialogHandler = [&seen, result](QDialog& dialog) {
-            auto* confirm = qobject_cast<Confirm*>(&dialog);
-            if (!confirm)
-                return int(QDialog::Rejected);
-            seen.append({confirm->t1->text(), confirm->t3->text(), confirm->flist->toPlainText()});
-            return result;
-        };
-    }
-
 private Q_SLOTS:
     void init() { settings().setDefaults(); }
 

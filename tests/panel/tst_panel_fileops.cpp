@@ -18,21 +18,6 @@ class TestPanelFileOps : public QObject
 {
     Q_OBJECT
 
-    // Accepts (or rejects) each confirmation and keeps what it showed.
-    struct ConfirmSeen {
-        QString t1, t3, flist;
-    };
-    static void answerConfirm(ScriptedQuestions& q, QList<ConfirmSeen>& seen, int result)
-    {
-        q.dialogHandler = [&seen, result](QDialog& dialog) {
-            auto* confirm = qobject_cast<Confirm*>(&dialog);
-            if (!confirm)
-                return int(QDialog::Rejected);
-            seen.append({confirm->t1->text(), confirm->t3->text(), confirm->flist->toPlainText()});
-            return result;
-        };
-    }
-
 private Q_SLOTS:
     void init() { settings().setDefaults(); }
 
