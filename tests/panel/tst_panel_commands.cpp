@@ -1,4 +1,5 @@
 #include "PanelRig.h"
+#include "dialogs/Colours.h"
 #include "dialogs/Confirm.h"
 #include "fileops/OrderFiles.h"
 #include "panel/FPanel.h"
@@ -66,7 +67,7 @@ void TestPanelCommands::moveAndSave()
     PanelSide& s = rig.left;
     FPanel& p = *s.panel;
     QVERIFY(p.cd(tmp.path() + "/books"));
-    QCOMPARE(captionColour(s), settings().ord_unchanged_color);
+    QCOMPARE(captionColour(s), toQColor(settings().ord_unchanged_color));
 
     // Nothing moves above "..", nor below the last row; the state stays as it was.
     setCurrent(p, "a");
@@ -84,7 +85,7 @@ void TestPanelCommands::moveAndSave()
     QCOMPARE(itemTexts(&p), (QStringList{"..", "b", "c", "a"}));
     QCOMPARE(p.currentItem()->text(), QString("a"));
     QVERIFY(p.orderChanged);
-    QCOMPARE(captionColour(s), settings().ord_changed_color);
+    QCOMPARE(captionColour(s), toQColor(settings().ord_changed_color));
     p.moveUp();
     QCOMPARE(itemTexts(&p), (QStringList{"..", "b", "a", "c"}));
     QCOMPARE(p.currentRow(), 2);
@@ -98,7 +99,7 @@ void TestPanelCommands::moveAndSave()
     s.nameEdit->setText("Favourites");
     QTest::keyClick(&p, Qt::Key_S, Qt::ControlModifier);
     QVERIFY(!p.orderChanged);
-    QCOMPARE(captionColour(s), settings().ord_unchanged_color);
+    QCOMPARE(captionColour(s), toQColor(settings().ord_unchanged_color));
     QCOMPARE(fileLines(tmp.path() + "/books/index.order"), (QStringList{"b", "a", "c"}));
     QCOMPARE(collectionNameOf(tmp.path() + "/books"), QString("Favourites"));
     QCOMPARE(q.asked.size(), 1);
