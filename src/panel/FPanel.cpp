@@ -776,7 +776,7 @@ void FPanel::paintEvent(QPaintEvent* event)
     QFont italic = font();
     italic.setItalic(true);
     painter.setFont(italic);
-    painter.setPen(*fgColor);
+    painter.setPen(toQColor(*fgColor));
     painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                      tr("This folder cannot be read: %1").arg(listError));
 }

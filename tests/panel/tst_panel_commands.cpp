@@ -354,8 +354,8 @@ void TestPanelCommands::patternDialogs()
     QCOMPARE(q.textInputs.value(0), (QStringList{"Select", "Add selection: ", ""}));
     QCOMPARE(p.selected, (QSet<QString>{"a.lrf", "x.lrf"}));
     const QListWidgetItem* a = p.findItems("a.lrf", Qt::MatchExactly).value(0);
-    QCOMPARE(a->foreground().color(), *p.selFgColor);
-    QCOMPARE(a->background().color(), *p.selBgColor);
+    QCOMPARE(a->foreground().color(), toQColor(*p.selFgColor));
+    QCOMPARE(a->background().color(), toQColor(*p.selBgColor));
 
     QTest::keyClick(&p, Qt::Key_Minus); // cancelled
     QCOMPARE(q.textInputs.value(1), (QStringList{"UnSelect", "Clear selection: ", "*.lrf"}));
@@ -368,7 +368,7 @@ void TestPanelCommands::patternDialogs()
     QTest::keyClick(&p, Qt::Key_Minus, Qt::KeypadModifier);
     QCOMPARE(q.textInputs.value(3).value(2), QString("*.lrf"));
     QVERIFY(p.selected.isEmpty());
-    QCOMPARE(a->foreground().color(), *p.fgColor);
+    QCOMPARE(a->foreground().color(), toQColor(*p.fgColor));
     QCOMPARE(p.lastPattern, QString("*"));
 }
 
