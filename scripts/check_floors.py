@@ -3,8 +3,8 @@
 
 Every include of another floor's header must name a lower floor (or its own), no header is
 part of an include cycle, engine floors include no widget header, and no engine library links
-QtWidgets, directly or through another library (read from the link closure that CMake writes at
-configure time).
+QtWidgets or QtGui, directly or through another library (read from the link closure that CMake
+writes at configure time).
 """
 import pathlib
 import re
@@ -68,8 +68,9 @@ def main():
         for line in links.read_text().splitlines():
             target, _, closure = line.partition(":")
             floor = target.removeprefix("quirebay_")
-            if floor in ENGINES and "Qt6::Widgets" in closure.split(";"):
-                problems.append(f"{target} links Qt6::Widgets: {closure}")
+            for module in ("Qt6::Widgets", "Qt6::Gui"):
+                if floor in ENGINES and module in closure.split(";"):
+                    problems.append(f"{target} links {module}: {closure}")
     for p in problems:
         print(p)
     print(f"{len(problems)} problems with the floors")

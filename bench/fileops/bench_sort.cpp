@@ -78,7 +78,7 @@ void BM_SortEntries(benchmark::State& st)
     useRule(st.range(0) != 0);
     QList<SortEntry> made;
     for (const QFileInfo& fi : QDir(c.state.currentPath).entryInfoList(QDir::AllEntries))
-        made.append(makeSortEntry(fi, c.state));
+        made.append(makeSortEntry(fi, c.state, settings().fb2_pattern));
     for (auto _ : st) {
         QList<SortEntry> entries = made;
         sortEntries(entries, settings());

@@ -27,7 +27,7 @@ void BM_bookKindOf(benchmark::State& state)
     for (auto _ : state) {
         int fb2 = 0;
         for (const QString& p : paths)
-            fb2 += bookKindOf(p) == KindFb2;
+            fb2 += bookKindOf(p, settings().fb2_pattern) == KindFb2;
         benchmark::DoNotOptimize(fb2);
     }
     state.SetItemsProcessed(state.iterations() * paths.size());

@@ -62,7 +62,8 @@ int main(int argc, char** argv)
             return runUpdate({options.update, options.dryRun, options.configFile}, settings(), out,
                              err);
         }
-        return runInfo(nativeFileArguments(options.files, argc, argv), out, err);
+        return runInfo(nativeFileArguments(options.files, argc, argv), settings().fb2_pattern, out,
+                       err);
     }
 
     QApplication app(argc, argv);

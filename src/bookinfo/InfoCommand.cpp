@@ -59,7 +59,8 @@ QString field(const QString& text)
 
 } // namespace
 
-int runInfo(const QList<QByteArray>& files, QTextStream& out, QTextStream& err)
+int runInfo(const QList<QByteArray>& files, const QString& fb2Pattern, QTextStream& out,
+            QTextStream& err)
 {
     if (files.isEmpty()) {
         err << "quirebay: --info needs at least one file\n";
@@ -72,7 +73,7 @@ int runInfo(const QList<QByteArray>& files, QTextStream& out, QTextStream& err)
         const FileByName byName(native);
         const QString& file = byName.name;
         const QFileInfo fileInfo(byName.path);
-        const BookKind kind = bookKindOf(QFileInfo(file).fileName());
+        const BookKind kind = bookKindOf(QFileInfo(file).fileName(), fb2Pattern);
         QString why;
         if (!fileInfo.exists())
             why = QStringLiteral("no such file");

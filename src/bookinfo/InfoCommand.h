@@ -14,4 +14,5 @@
 // be read gets one line on `err` ("quirebay: FILE: ...") and no line on `out`. Result: 0 when every
 // file was read, 1 when any was not, 2 when no file was named. Files are named by the file system's
 // bytes, as the command line gave them.
-int runInfo(const QList<QByteArray>& files, QTextStream& out, QTextStream& err);
+int runInfo(const QList<QByteArray>& files, const QString& fb2Pattern, QTextStream& out,
+            QTextStream& err);

@@ -112,7 +112,8 @@ bool readBookInfo(BookInfo& info, BookCache& cache, const QString& path, BookKin
 }
 
 bool readPanelBookInfo(const QString& name, BookCache& cache, const QString& directory,
-                       BookInfo& info)
+                       const QString& fb2Pattern, BookInfo& info)
 {
-    return readBookInfo(info, cache, directory + QLatin1Char('/') + name, bookKindOf(name));
+    return readBookInfo(info, cache, directory + QLatin1Char('/') + name,
+                        bookKindOf(name, fb2Pattern));
 }

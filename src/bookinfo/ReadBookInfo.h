@@ -14,7 +14,7 @@ FileStamp fileStampOf(const QString& path);
 
 // The panels' shared read: directory + "/" + name with the kind of the name.
 bool readPanelBookInfo(const QString& name, BookCache& cache, const QString& directory,
-                       BookInfo& info);
+                       const QString& fb2Pattern, BookInfo& info);
 
 // A book's date as records carry it: "Tue, 5 Mar 2024 09:07:03 UTC".
 QString formatBookDate(const QDateTime& time);

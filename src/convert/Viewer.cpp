@@ -5,7 +5,7 @@
 
 QString viewerFor(const QString& path, const Settings& settings)
 {
-    switch (bookKindOf(path)) {
+    switch (bookKindOf(path, settings.fb2_pattern)) {
     case KindFb2:
         return settings.fb2_viewer;
     case KindLrf:

@@ -1,6 +1,7 @@
 #include "dialogs/Config.h"
 
 #include "common/Questions.h"
+#include "dialogs/Colours.h"
 #include "dialogs/EditCSS.h"
 #include "dialogs/WindowState.h"
 #include "settings/ConfigChecks.h"
@@ -106,18 +107,18 @@ void Config::bindWidgets()
     bindButton(ui->nf_sel_bg, &Config::nf_sel_bg_slot);
     bindButton(ui->ord_unchanged, &Config::ord_unchanged_sl);
     bindButton(ui->ord_changed, &Config::ord_changed_sl);
-    const std::pair<QPushButton*, QColor> colours[] = {{ui->reg_fg, s.reg_fg_color},
-                                                       {ui->reg_bg, s.reg_bg_color},
-                                                       {ui->sel_fg, s.sel_fg_color},
-                                                       {ui->sel_bg, s.sel_bg_color},
-                                                       {ui->nf_reg_fg, s.nf_reg_fg_color},
-                                                       {ui->nf_reg_bg, s.nf_reg_bg_color},
-                                                       {ui->nf_sel_fg, s.nf_sel_fg_color},
-                                                       {ui->nf_sel_bg, s.nf_sel_bg_color},
-                                                       {ui->ord_unchanged, s.ord_unchanged_color},
-                                                       {ui->ord_changed, s.ord_changed_color}};
+    const std::pair<QPushButton*, Rgb> colours[] = {{ui->reg_fg, s.reg_fg_color},
+                                                    {ui->reg_bg, s.reg_bg_color},
+                                                    {ui->sel_fg, s.sel_fg_color},
+                                                    {ui->sel_bg, s.sel_bg_color},
+                                                    {ui->nf_reg_fg, s.nf_reg_fg_color},
+                                                    {ui->nf_reg_bg, s.nf_reg_bg_color},
+                                                    {ui->nf_sel_fg, s.nf_sel_fg_color},
+                                                    {ui->nf_sel_bg, s.nf_sel_bg_color},
+                                                    {ui->ord_unchanged, s.ord_unchanged_color},
+                                                    {ui->ord_changed, s.ord_changed_color}};
     for (const auto& [button, colour] : colours)
-        paint(button, QPalette::Button, colour, true);
+        paint(button, QPalette::Button, toQColor(colour), true);
 
     bindText(ui->fb2viewer_l, s.fb2_viewer, &Config::fb2_text);
     bindText(ui->lrfviewer_l, s.lrf_viewer, &Config::lrf_text);
@@ -498,15 +499,15 @@ void Config::f9_lrf(bool on)
 
 // Colours.
 
-void Config::chooseColour(QPushButton* button, QColor& key)
+void Config::chooseColour(QPushButton* button, Rgb& key)
 {
-    QColorDialog dialog(key, this);
+    QColorDialog dialog(toQColor(key), this);
     if (questions().runDialog(dialog) != QDialog::Accepted)
         return;
     const QColor chosen = dialog.selectedColor();
     if (!chosen.isValid())
         return;
-    key = chosen;
+    key = toRgb(chosen);
     paint(button, QPalette::Button, chosen, true);
 }
 

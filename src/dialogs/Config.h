@@ -144,7 +144,7 @@ private:
     void showOkButton();
     void setIndicator(QLabel* indicator, bool valid);
 
-    void chooseColour(QPushButton* button, QColor& key);
+    void chooseColour(QPushButton* button, Rgb& key);
     void browse(QLineEdit* field, const QString& what, bool directory);
 
     Ui::Config* ui;

@@ -90,7 +90,7 @@ void Info::showItem(BookCache& cache, const QString& dirname, const QString& fna
     if (fname == QLatin1String(".."))
         return;
     showRow(QStringLiteral("name"), {fname, {}, {}});
-    const BookKind kind = bookKindOf(fname);
+    const BookKind kind = bookKindOf(fname, settings().fb2_pattern);
     if (kind == KindNone)
         return;
     const Value unknown{QStringLiteral("???"), {}, {}};

@@ -268,7 +268,7 @@ bool FileOps::copyFile(const QString& source, const QString& targetDir, qsizetyp
 {
     const QString name = QFileInfo(source).fileName();
     const qsizetype align = width - name.size();
-    if (convert && isFb2File(source)) {
+    if (convert && isFb2File(source, settings.fb2_pattern)) {
         const QString targetName =
             convertedName(name) +
             (settings.f9_lrf ? QStringLiteral(".lrf") : QStringLiteral(".epub"));

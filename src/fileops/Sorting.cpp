@@ -80,7 +80,8 @@ QList<SortEntry> sortedEntries(const QString& dir, const Listing& listing, Panel
     QList<SortEntry> entries;
     for (const ListingEntry& e : listing) {
         if (!isDotEntry(e.name))
-            entries.append(makeSortEntry(QFileInfo(childPath(dir, e.name)), state));
+            entries.append(
+                makeSortEntry(QFileInfo(childPath(dir, e.name)), state, settings.fb2_pattern));
     }
     sortEntries(entries, settings);
     return entries;
@@ -123,13 +124,13 @@ void sortTree(const QString& path, PanelState& state, const Settings& settings,
 }
 } // namespace
 
-SortEntry makeSortEntry(const QFileInfo& entry, PanelState& state)
+SortEntry makeSortEntry(const QFileInfo& entry, PanelState& state, const QString& fb2Pattern)
 {
     SortEntry e;
     e.fileInfo = entry;
     const QString path = entry.absoluteFilePath();
     BookInfo info;
-    if (readBookInfo(info, state.bookCache, path, bookKindOf(path))) {
+    if (readBookInfo(info, state.bookCache, path, bookKindOf(path, fb2Pattern))) {
         e.hasInfo = true;
         e.author = info.author;
         e.title = info.title;

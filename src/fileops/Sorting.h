@@ -22,8 +22,8 @@ struct SortEntry {
     QDateTime modifiedTime;
 };
 
-// The entry with its book information, read through the panel's cache.
-SortEntry makeSortEntry(const QFileInfo& entry, PanelState& state);
+// The entry with its book information, read through the panel's cache; fb2Pattern tells FB2 books.
+SortEntry makeSortEntry(const QFileInfo& entry, PanelState& state, const QString& fb2Pattern);
 
 // Entries without book information first (directories, then the rest, each by name), then the
 // books by the three criteria of settings.

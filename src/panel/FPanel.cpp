@@ -3,6 +3,7 @@
 #include "bookinfo/ReadBookInfo.h"
 #include "common/Questions.h"
 #include "convert/Viewer.h"
+#include "dialogs/Colours.h"
 #include "fileops/OrderFiles.h"
 #include "fileops/PanelListing.h"
 #include "panel/NameEdit.h"
@@ -436,13 +437,13 @@ QBrush FPanel::entryBrush(const FPanelItem& item, int role) const
     const Settings& s = settings();
     const bool activeSet = item.cursorPaint == fullPaints;
     const bool sel = selected.contains(item.text());
-    const QColor& f =
+    const Rgb& f =
         sel ? (activeSet ? s.sel_fg_color : *selFgColor) : (activeSet ? s.reg_fg_color : *fgColor);
-    const QColor& b =
+    const Rgb& b =
         sel ? (activeSet ? s.sel_bg_color : *selBgColor) : (activeSet ? s.reg_bg_color : *bgColor);
     // The cursor is drawn inverted.
     const bool cursor = &item == currentItem();
-    return QBrush((role == Qt::ForegroundRole) != cursor ? f : b);
+    return QBrush(toQColor((role == Qt::ForegroundRole) != cursor ? f : b));
 }
 
 void FPanel::paintItem(QListWidgetItem* item)
@@ -469,13 +470,13 @@ void FPanel::setActive(bool on)
     const Settings& s = settings();
     QPalette p = palette();
     if (on) {
-        p.setColor(QPalette::Base, s.reg_bg_color);
+        p.setColor(QPalette::Base, toQColor(s.reg_bg_color));
         fgColor = &s.reg_fg_color;
         bgColor = &s.reg_bg_color;
         selFgColor = &s.sel_fg_color;
         selBgColor = &s.sel_bg_color;
     } else {
-        p.setColor(QPalette::Base, s.nf_reg_bg_color);
+        p.setColor(QPalette::Base, toQColor(s.nf_reg_bg_color));
         fgColor = &s.nf_reg_fg_color;
         bgColor = &s.nf_reg_bg_color;
         selFgColor = &s.nf_sel_fg_color;
@@ -487,7 +488,7 @@ void FPanel::setActive(bool on)
 
 void FPanel::setChanged(bool on)
 {
-    const QColor& c = on ? settings().ord_changed_color : settings().ord_unchanged_color;
+    const QColor c = toQColor(on ? settings().ord_changed_color : settings().ord_unchanged_color);
     if (captionLabel) {
         QPalette p = captionLabel->palette();
         p.setBrush(QPalette::Active, QPalette::Window, QBrush(c));
@@ -542,7 +543,7 @@ void FPanel::entered(const QModelIndex& ind)
     if (!it)
         return;
     BookInfo info;
-    if (!readPanelBookInfo(it->text(), bookCache, currentPath, info))
+    if (!readPanelBookInfo(it->text(), bookCache, currentPath, settings().fb2_pattern, info))
         return;
     if (info.page != 0 && info.pages != 0)
         // One substitution: a "%1" inside the title is text, not a place for the next value.
@@ -716,7 +717,7 @@ void FPanel::viewItem()
     if (!cur || cur->isDir)
         return;
     const QString path = childPath(currentPath, cur->text());
-    if (bookKindOf(path) == KindNone)
+    if (bookKindOf(path, settings().fb2_pattern) == KindNone)
         return;
     // A book without a viewer of its own goes to the desktop's default application.
     if (const ViewerLauncher& launch = viewerLauncher())
@@ -775,7 +776,7 @@ void FPanel::paintEvent(QPaintEvent* event)
     QFont italic = font();
     italic.setItalic(true);
     painter.setFont(italic);
-    painter.setPen(*fgColor);
+    painter.setPen(toQColor(*fgColor));
     painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                      tr("This folder cannot be read: %1").arg(listError));
 }

@@ -3,6 +3,7 @@
 #include "bookinfo/BookInfo.h"
 #include "fileops/PanelListing.h"
 #include "fileops/PanelState.h"
+#include "settings/Rgb.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -71,10 +72,10 @@ public:
     FPanel* otherPanel = nullptr;
     bool active = false;
     QDir* panelDir = nullptr;
-    const QColor* fgColor = nullptr;
-    const QColor* bgColor = nullptr;
-    const QColor* selFgColor = nullptr;
-    const QColor* selBgColor = nullptr;
+    const Rgb* fgColor = nullptr;
+    const Rgb* bgColor = nullptr;
+    const Rgb* selFgColor = nullptr;
+    const Rgb* selBgColor = nullptr;
     QLabel* captionLabel = nullptr;
     QLabel* freeLabel = nullptr;
     QComboBox* locationCombo = nullptr;

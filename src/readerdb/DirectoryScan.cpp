@@ -6,7 +6,7 @@
 #include "readerdb/Media.h"
 #include "readerdb/MediaXml.h"
 #include "readerdb/OrderFileReading.h"
-#include "settings/BookKinds.h"
+#include "settings/Settings.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "settings/Settings.h"
-#include "settings/BookKinds.h"
 
+#include <QDataStream>
 #include <QLoggingCategory>
 #include <QSettings>
 #include <QStringList>
@@ -48,6 +48,62 @@ QUIREBAY_SETTINGS_KEYS(QUIREBAY_SETTINGS_DEFAULT)
 #undef QUIREBAY_SETTINGS_DEFAULT
 } // namespace defaults
 
+// Colours live in the store as the widgets' colour type (an "@Variant(...)" line in the file).
+// This floor does not link QtGui, which brings that type: QtGui, loaded in every process that
+// shows colours, registers it with its conversions to and from text such as "#aarrggbb" and
+// colour names. Where it is not loaded, a stored colour reads as none and colours are written
+// as that text, which reads back the same.
+QMetaType colourType()
+{
+    return QMetaType(QMetaType::QColor);
+}
+
+Rgb rgbFromName(const QString& name)
+{
+    // The colour type names a colour "#rrggbb", or "#aarrggbb" when it is not opaque.
+    if (!name.startsWith(QLatin1Char('#')) || (name.size() != 7 && name.size() != 9))
+        return Rgb();
+    bool ok = false;
+    const quint32 value = name.mid(1).toUInt(&ok, 16);
+    if (!ok)
+        return Rgb();
+    return {name.size() == 7 ? value | 0xff000000u : value, true};
+}
+
+Rgb rgbFromVariant(QVariant v)
+{
+    if (v.metaType().id() == QMetaType::QString) {
+        if (!colourType().isValid())
+            return rgbFromName(v.toString());
+        if (!v.convert(colourType()))
+            return Rgb();
+    }
+    if (v.metaType().id() != QMetaType::QColor)
+        return Rgb();
+    // The first byte of a stored colour is its kind, zero for no colour.
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    if (!colourType().save(out, v.constData()) || bytes.isEmpty() || bytes.at(0) == 0)
+        return Rgb();
+    return rgbFromName(v.toString());
+}
+
+QVariant rgbToVariant(const Rgb& c)
+{
+    const bool opaque = c.alpha() == 255;
+    const QString name =
+        c.valid ? QLatin1Char('#') + QString::number(opaque ? c.argb & 0xffffffu : c.argb, 16)
+                                         .rightJustified(opaque ? 6 : 8, QLatin1Char('0'))
+                : QString();
+    const QMetaType colour = colourType();
+    if (!colour.isValid())
+        return name;
+    if (!c.valid)
+        return QVariant(colour); // the type's own "no colour"
+    QVariant v = name;
+    return v.convert(colour) ? v : QVariant(name);
+}
+
 template <typename T> T fromVariant(const QVariant& v)
 {
     if constexpr (std::is_same_v<T, bool>) {
@@ -59,16 +115,19 @@ template <typename T> T fromVariant(const QVariant& v)
         if (v.metaType().id() == QMetaType::QStringList)
             return v.toStringList().join(QLatin1Char(','));
         return v.toString();
-    } else if constexpr (std::is_same_v<T, QColor>) {
-        // value<QColor>() gives an invalid colour for anything that is not one.
-        if (v.metaType().id() == QMetaType::QColor)
-            return v.value<QColor>();
-        if (v.metaType().id() == QMetaType::QString)
-            return QColor::fromString(v.toString());
-        return QColor();
+    } else if constexpr (std::is_same_v<T, Rgb>) {
+        return rgbFromVariant(v);
     } else {
         static_assert(sizeof(T) == 0, "settings key type without a conversion");
     }
+}
+
+template <typename T> QVariant toVariant(const T& value)
+{
+    if constexpr (std::is_same_v<T, Rgb>)
+        return rgbToVariant(value);
+    else
+        return QVariant::fromValue<T>(value);
 }
 
 template <typename T> T readKey(const QSettings& s, const QString& key, const T& def)
@@ -232,7 +291,7 @@ void Settings::store() const
     s.beginGroup(kGroup);
 #define QUIREBAY_SETTINGS_WRITE(type, key, def)                                                    \
     if constexpr (!isSpecialKey(#key) && !isCurrentIndexKey(#key))                                 \
-        s.setValue(QStringLiteral(#key), QVariant::fromValue<type>(key));
+        s.setValue(QStringLiteral(#key), toVariant(key));
     QUIREBAY_SETTINGS_KEYS(QUIREBAY_SETTINGS_WRITE)
 #undef QUIREBAY_SETTINGS_WRITE
 
@@ -289,11 +348,6 @@ void Settings::rebuildRules()
     build(s3_sort_replacement, s3_casesensitive, s3_greedy, sortRule[2]);
 }
 
-bool isFb2File(const QString& name)
-{
-    return isFb2File(name, settings().fb2_pattern);
-}
-
 bool isFb2File(const QString& name, const QString& fb2Pattern)
 {
     // The directory scan asks for every file; compile the patterns once per pattern text.
@@ -310,11 +364,6 @@ bool isFb2File(const QString& name, const QString& fb2Pattern)
             return true;
     }
     return false;
-}
-
-BookKind bookKindOf(const QString& name)
-{
-    return bookKindOf(name, settings().fb2_pattern);
 }
 
 BookKind bookKindOf(const QString& name, const QString& fb2Pattern)

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "settings/Rgb.h"
 #include "settings/SettingsKeys.h"
 
-#include <QColor>
 #include <QDir>
 #include <QList>
 #include <QObject>
@@ -70,8 +70,9 @@ private:
 // The one process-wide instance.
 Settings& settings();
 
-bool isFb2File(const QString& name);
-BookKind bookKindOf(const QString& name);
+// The kind of a book file against the fb2_pattern of the settings the caller works with.
+bool isFb2File(const QString& name, const QString& fb2Pattern);
+BookKind bookKindOf(const QString& name, const QString& fb2Pattern);
 bool parseReplacementRule(const QString& rule, QString& pattern, QString& replacement);
 QString encodeStyles(const QString& text);
 QString decodeStyles(const QString& encoded);

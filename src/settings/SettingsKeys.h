@@ -22,16 +22,16 @@
     X(QString, fb2_pattern, QStringLiteral("*.fb2,*.fb2.zip"))                                     \
     X(QString, lrf_viewer, QStringLiteral("/usr/bin/lrfviewer"))                                   \
     X(QString, fb2_viewer, QStringLiteral("/usr/bin/fbreader"))                                    \
-    X(QColor, reg_fg_color, QColor(0, 0, 0))                                                       \
-    X(QColor, reg_bg_color, QColor(255, 255, 255))                                                 \
-    X(QColor, sel_fg_color, QColor(255, 0, 0))                                                     \
-    X(QColor, sel_bg_color, QColor(255, 255, 255))                                                 \
-    X(QColor, nf_reg_fg_color, QColor(128, 128, 128))                                              \
-    X(QColor, nf_reg_bg_color, QColor(196, 196, 196))                                              \
-    X(QColor, nf_sel_fg_color, QColor(128, 0, 0))                                                  \
-    X(QColor, nf_sel_bg_color, QColor(196, 196, 196))                                              \
-    X(QColor, ord_unchanged_color, QColor(128, 255, 128))                                          \
-    X(QColor, ord_changed_color, QColor(255, 128, 128))                                            \
+    X(Rgb, reg_fg_color, Rgb::of(0, 0, 0))                                                         \
+    X(Rgb, reg_bg_color, Rgb::of(255, 255, 255))                                                   \
+    X(Rgb, sel_fg_color, Rgb::of(255, 0, 0))                                                       \
+    X(Rgb, sel_bg_color, Rgb::of(255, 255, 255))                                                   \
+    X(Rgb, nf_reg_fg_color, Rgb::of(128, 128, 128))                                                \
+    X(Rgb, nf_reg_bg_color, Rgb::of(196, 196, 196))                                                \
+    X(Rgb, nf_sel_fg_color, Rgb::of(128, 0, 0))                                                    \
+    X(Rgb, nf_sel_bg_color, Rgb::of(196, 196, 196))                                                \
+    X(Rgb, ord_unchanged_color, Rgb::of(128, 255, 128))                                            \
+    X(Rgb, ord_changed_color, Rgb::of(255, 128, 128))                                              \
     X(QString, root_prs, QStringLiteral("database/media/books"))                                   \
     X(QString, root_sd, QStringLiteral("Sony Reader/database/media/books"))                        \
     X(QString, coll_names_replacement, QStringLiteral("s/_/ /"))                                   \

@@ -18,7 +18,7 @@ int main(int argc, char** argv)
     const QString path = QFile::decodeName(argv[1]);
     BookCache cache;
     BookInfo info;
-    if (!readBookInfo(info, cache, path, bookKindOf(path)))
+    if (!readBookInfo(info, cache, path, bookKindOf(path, settings().fb2_pattern)))
         return 1;
     std::printf("%s\t%s\n", qPrintable(info.author), qPrintable(info.title));
     return 0;

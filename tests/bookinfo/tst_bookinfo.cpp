@@ -583,7 +583,7 @@ void TestBookInfo::notBooksToReadWhole()
         const QByteArray path = QFile::encodeName(m_dir.filePath(QString::fromLatin1(name)));
         QCOMPARE(::mkfifo(path.constData(), 0600), 0);
         QVERIFY(!readBookInfo(info, cache, QFile::decodeName(path),
-                              bookKindOf(QString::fromLatin1(name))));
+                              bookKindOf(QString::fromLatin1(name), settings().fb2_pattern)));
     }
     QDir(m_dir.path()).mkdir(QStringLiteral("dir.epub"));
     QVERIFY(!readBookInfo(info, cache, m_dir.filePath(QStringLiteral("dir.epub")), KindEpub));
@@ -645,7 +645,7 @@ void TestBookInfo::plainBooks()
     const QString path = file(name, "whatever is inside");
     BookCache cache;
     BookInfo info;
-    QVERIFY(readBookInfo(info, cache, path, bookKindOf(name)));
+    QVERIFY(readBookInfo(info, cache, path, bookKindOf(name, settings().fb2_pattern)));
     QCOMPARE(info.author, QStringLiteral("Unknown"));
     QCOMPARE(info.title, title);
     QCOMPARE(info.size, 18);
@@ -818,9 +818,11 @@ void TestBookInfo::wholeBooksFromFiles()
     QVERIFY(big.size() >= 2 * 1024 * 1024);
     BookCache cache;
     BookInfo info;
-    QVERIFY(readPanelBookInfo(QStringLiteral("idiot.fb2"), cache, m_dir.path(), info) == false);
+    QVERIFY(readPanelBookInfo(QStringLiteral("idiot.fb2"), cache, m_dir.path(),
+                              settings().fb2_pattern, info) == false);
     file(QStringLiteral("idiot.fb2"), big);
-    QVERIFY(readPanelBookInfo(QStringLiteral("idiot.fb2"), cache, m_dir.path(), info));
+    QVERIFY(readPanelBookInfo(QStringLiteral("idiot.fb2"), cache, m_dir.path(),
+                              settings().fb2_pattern, info));
     QCOMPARE(info.author, QStringLiteral("Фёдор Михайлович Достоевский"));
     QCOMPARE(info.title, QStringLiteral("Идиот"));
     QCOMPARE(info.size, qint32(big.size()));
@@ -829,12 +831,15 @@ void TestBookInfo::wholeBooksFromFiles()
     // Names decide the kind, whatever the letter case of the suffix.
     file(QStringLiteral("UP.LRF"), lrfFileBytes(lrfInfoXml(QStringLiteral("A"), "T")));
     BookInfo up;
-    QVERIFY(readPanelBookInfo(QStringLiteral("UP.LRF"), cache, m_dir.path(), up));
+    QVERIFY(readPanelBookInfo(QStringLiteral("UP.LRF"), cache, m_dir.path(), settings().fb2_pattern,
+                              up));
     QCOMPARE(up.kind, KindLrf);
     file(QStringLiteral("up.jpg"), lrfFileBytes(lrfInfoXml(QStringLiteral("A"), "T")));
-    QVERIFY(!readPanelBookInfo(QStringLiteral("up.jpg"), cache, m_dir.path(), up));
+    QVERIFY(!readPanelBookInfo(QStringLiteral("up.jpg"), cache, m_dir.path(),
+                               settings().fb2_pattern, up));
     file(QStringLiteral("low.lrf"), lrfFileBytes(lrfInfoXml(QStringLiteral("A"), "T")));
-    QVERIFY(readPanelBookInfo(QStringLiteral("low.lrf"), cache, m_dir.path(), up));
+    QVERIFY(readPanelBookInfo(QStringLiteral("low.lrf"), cache, m_dir.path(),
+                              settings().fb2_pattern, up));
     QCOMPARE(up.kind, KindLrf);
 }
 
@@ -856,7 +861,9 @@ void TestBookInfo::infoCommand()
 
     QString outText, errText;
     QTextStream out(&outText), err(&errText);
-    QCOMPARE(runInfo({QFile::encodeName(fb2Path), QFile::encodeName(txt)}, out, err), 0);
+    QCOMPARE(runInfo({QFile::encodeName(fb2Path), QFile::encodeName(txt)}, settings().fb2_pattern,
+                     out, err),
+             0);
     const QStringList lines = outText.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines.at(0), fb2Path +
@@ -870,14 +877,14 @@ void TestBookInfo::infoCommand()
     outText.clear();
     QCOMPARE(runInfo({QFile::encodeName(bad), QFile::encodeName(txt), QFile::encodeName(jpg),
                       QFile::encodeName(m_dir.path() + QStringLiteral("/none.fb2"))},
-                     out, err),
+                     settings().fb2_pattern, out, err),
              1);
     QCOMPARE(outText.count(QLatin1Char('\n')), 1);
     QCOMPARE(errText.count(QLatin1Char('\n')), 3);
     QVERIFY(errText.contains(bad));
     QVERIFY(errText.contains(jpg));
 
-    QCOMPARE(runInfo({}, out, err), 2);
+    QCOMPARE(runInfo({}, settings().fb2_pattern, out, err), 2);
 }
 
 // Names that are not valid UTF-8 (Latin-1 names on a UTF-8 system) are reached by their bytes.
@@ -902,7 +909,7 @@ void TestBookInfo::infoCommandNonUtf8Names()
     }
     QString outText, errText;
     QTextStream out(&outText), err(&errText);
-    QCOMPARE(runInfo({fb2Name, txtName}, out, err), 0);
+    QCOMPARE(runInfo({fb2Name, txtName}, settings().fb2_pattern, out, err), 0);
     QCOMPARE(errText, QString());
     const QStringList lines = outText.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2);

@@ -1,3 +1,4 @@
+#include "dialogs/Colours.h"
 #include "dialogs/Config.h"
 #include "dialogs/EditCSS.h"
 #include "settings/Settings.h"
@@ -346,7 +347,7 @@ private Q_SLOTS:
         QFETCH(QString, key);
         open();
         auto* b = widget<QPushButton>(button);
-        const QColor initial = keyValue(key).value<QColor>();
+        const QColor initial = toQColor(keyValue(key).value<Rgb>());
         QCOMPARE(background(b, QPalette::Button), initial);
         QVERIFY(b->text().isEmpty());
 
@@ -361,7 +362,7 @@ private Q_SLOTS:
         };
         click(b);
         QCOMPARE(offered, initial);
-        QCOMPARE(keyValue(key).value<QColor>(), picked);
+        QCOMPARE(toQColor(keyValue(key).value<Rgb>()), picked);
         QCOMPARE(b->palette().color(QPalette::Disabled, QPalette::Button), picked);
 
         q->dialogHandler = [&](QDialog& d) {
@@ -370,7 +371,7 @@ private Q_SLOTS:
             return int(QDialog::Rejected);
         };
         click(b);
-        QCOMPARE(keyValue(key).value<QColor>(), picked);
+        QCOMPARE(toQColor(keyValue(key).value<Rgb>()), picked);
         QCOMPARE(background(b, QPalette::Button), picked);
     }
 

@@ -130,7 +130,7 @@ void TestSorting::order()
     QList<SortEntry> entries;
     for (const QFileInfo& fi :
          QDir(tmp.path()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name))
-        entries.append(makeSortEntry(fi, state));
+        entries.append(makeSortEntry(fi, state, s.fb2_pattern));
     QCOMPARE(entries.size(), expected.size());
     sortEntries(entries, s);
     QStringList names;

@@ -571,7 +571,7 @@ private Q_SLOTS:
         const QString file = base + QLatin1Char('/') + path;
         BookCache cache;
         BookInfo info;
-        QVERIFY(readBookInfo(info, cache, file, bookKindOf(file)));
+        QVERIFY(readBookInfo(info, cache, file, bookKindOf(file, settings().fb2_pattern)));
         QCOMPARE(info.author, author);
         QCOMPARE(info.title, title);
     }

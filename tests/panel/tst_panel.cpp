@@ -1,4 +1,5 @@
 #include "PanelRig.h"
+#include "dialogs/Colours.h"
 #include "fileops/OrderFiles.h"
 #include "fileops/PanelListing.h"
 #include "panel/FPanel.h"
@@ -659,10 +660,10 @@ void TestPanel::selectionPrunedAndCleared()
 void TestPanel::cursorColours()
 {
     Settings& st = settings();
-    st.reg_fg_color = QColor(1, 1, 1);
-    st.reg_bg_color = QColor(2, 2, 2);
-    st.sel_fg_color = QColor(3, 3, 3);
-    st.sel_bg_color = QColor(4, 4, 4);
+    st.reg_fg_color = Rgb::of(1, 1, 1);
+    st.reg_bg_color = Rgb::of(2, 2, 2);
+    st.sel_fg_color = Rgb::of(3, 3, 3);
+    st.sel_bg_color = Rgb::of(4, 4, 4);
 
     QTemporaryDir tmp;
     makeTree(tmp.path(), {"a", "b", "c"});
@@ -674,30 +675,30 @@ void TestPanel::cursorColours()
     auto bg = [&](int r) { return p.item(r)->background().color(); };
 
     p.setCurrentRow(1);
-    QCOMPARE(fg(1), st.reg_bg_color);
-    QCOMPARE(bg(1), st.reg_fg_color);
-    QCOMPARE(fg(2), st.reg_fg_color);
-    QCOMPARE(bg(2), st.reg_bg_color);
+    QCOMPARE(fg(1), toQColor(st.reg_bg_color));
+    QCOMPARE(bg(1), toQColor(st.reg_fg_color));
+    QCOMPARE(fg(2), toQColor(st.reg_fg_color));
+    QCOMPARE(bg(2), toQColor(st.reg_bg_color));
 
     QTest::keyClick(&p, Qt::Key_Insert); // selects "a", cursor to "b"
     QCOMPARE(p.currentRow(), 2);
-    QCOMPARE(fg(1), st.sel_fg_color);
-    QCOMPARE(bg(1), st.sel_bg_color);
-    QCOMPARE(fg(2), st.reg_bg_color);
-    QCOMPARE(bg(2), st.reg_fg_color);
+    QCOMPARE(fg(1), toQColor(st.sel_fg_color));
+    QCOMPARE(bg(1), toQColor(st.sel_bg_color));
+    QCOMPARE(fg(2), toQColor(st.reg_bg_color));
+    QCOMPARE(bg(2), toQColor(st.reg_fg_color));
 
     QTest::keyClick(&p, Qt::Key_Up);
-    QCOMPARE(fg(1), st.sel_bg_color);
-    QCOMPARE(bg(1), st.sel_fg_color);
-    QCOMPARE(fg(2), st.reg_fg_color);
+    QCOMPARE(fg(1), toQColor(st.sel_bg_color));
+    QCOMPARE(bg(1), toQColor(st.sel_fg_color));
+    QCOMPARE(fg(2), toQColor(st.reg_fg_color));
 
     // Insert on the last row toggles and leaves the cursor there, drawn as the cursor.
     p.setCurrentRow(p.count() - 1);
     QTest::keyClick(&p, Qt::Key_Insert);
     QCOMPARE(p.currentRow(), p.count() - 1);
     QVERIFY(p.selected.contains("c"));
-    QCOMPARE(fg(p.count() - 1), st.sel_bg_color);
-    QCOMPARE(bg(p.count() - 1), st.sel_fg_color);
+    QCOMPARE(fg(p.count() - 1), toQColor(st.sel_bg_color));
+    QCOMPARE(bg(p.count() - 1), toQColor(st.sel_fg_color));
 
     settings().insert_selects = false;
     QTest::keyClick(&p, Qt::Key_Insert);
@@ -721,18 +722,18 @@ void TestPanel::focusMovesToOtherPanel()
         QVERIFY(b->isEnabled());
 
     const Settings& st = settings();
-    QCOMPARE(l.palette().color(QPalette::Base), st.reg_bg_color);
-    QCOMPARE(l.item(1)->foreground().color(), st.reg_fg_color);
+    QCOMPARE(l.palette().color(QPalette::Base), toQColor(st.reg_bg_color));
+    QCOMPARE(l.item(1)->foreground().color(), toQColor(st.reg_fg_color));
 
     r.setFocus(Qt::MouseFocusReason);
     QTRY_VERIFY(r.hasFocus());
     QVERIFY(!l.active);
     QVERIFY(r.active);
-    QCOMPARE(l.palette().color(QPalette::Base), st.nf_reg_bg_color);
-    QCOMPARE(l.item(1)->foreground().color(), st.nf_reg_fg_color);
-    QCOMPARE(l.item(1)->background().color(), st.nf_reg_bg_color);
-    QCOMPARE(l.item(0)->foreground().color(), st.nf_reg_bg_color); // its cursor
-    QCOMPARE(l.item(0)->background().color(), st.nf_reg_fg_color);
+    QCOMPARE(l.palette().color(QPalette::Base), toQColor(st.nf_reg_bg_color));
+    QCOMPARE(l.item(1)->foreground().color(), toQColor(st.nf_reg_fg_color));
+    QCOMPARE(l.item(1)->background().color(), toQColor(st.nf_reg_bg_color));
+    QCOMPARE(l.item(0)->foreground().color(), toQColor(st.nf_reg_bg_color)); // its cursor
+    QCOMPARE(l.item(0)->background().color(), toQColor(st.nf_reg_fg_color));
     for (QPushButton* b : rig.fKeys)
         QVERIFY(b->isEnabled());
 

@@ -1,4 +1,5 @@
 #include "PanelRig.h"
+#include "dialogs/Colours.h"
 #include "dialogs/Confirm.h"
 #include "fileops/OrderFiles.h"
 #include "panel/FPanel.h"
@@ -51,7 +52,7 @@ void TestPanelCommands::moveAndSave()
     PanelSide& s = rig.left;
     FPanel& p = *s.panel;
     QVERIFY(p.cd(tmp.path() + "/books"));
-    QCOMPARE(captionColour(s), settings().ord_unchanged_color);
+    QCOMPARE(captionColour(s), toQColor(settings().ord_unchanged_color));
 
     // Nothing moves above "..", nor below the last row; the state stays as it was.
     setCurrent(p, "a");
@@ -69,7 +70,7 @@ void TestPanelCommands::moveAndSave()
     QCOMPARE(itemTexts(&p), (QStringList{"..", "b", "c", "a"}));
     QCOMPARE(p.currentItem()->text(), QString("a"));
     QVERIFY(p.orderChanged);
-    QCOMPARE(captionColour(s), settings().ord_changed_color);
+    QCOMPARE(captionColour(s), toQColor(settings().ord_changed_color));
     p.moveUp();
     QCOMPARE(itemTexts(&p), (QStringList{"..", "b", "a", "c"}));
     QCOMPARE(p.currentRow(), 2);
@@ -83,7 +84,7 @@ void TestPanelCommands::moveAndSave()
     s.nameEdit->setText("Favourites");
     QTest::keyClick(&p, Qt::Key_S, Qt::ControlModifier);
     QVERIFY(!p.orderChanged);
-    QCOMPARE(captionColour(s), settings().ord_unchanged_color);
+    QCOMPARE(captionColour(s), toQColor(settings().ord_unchanged_color));
     QCOMPARE(fileLines(tmp.path() + "/books/index.order"), (QStringList{"b", "a", "c"}));
     QCOMPARE(collectionNameOf(tmp.path() + "/books"), QString("Favourites"));
     QCOMPARE(q.asked.size(), 1);
@@ -338,8 +339,8 @@ void TestPanelCommands::patternDialogs()
     QCOMPARE(q.textInputs.value(0), (QStringList{"Select", "Add selection: ", ""}));
     QCOMPARE(p.selected, (QSet<QString>{"a.lrf", "x.lrf"}));
     const QListWidgetItem* a = p.findItems("a.lrf", Qt::MatchExactly).value(0);
-    QCOMPARE(a->foreground().color(), *p.selFgColor);
-    QCOMPARE(a->background().color(), *p.selBgColor);
+    QCOMPARE(a->foreground().color(), toQColor(*p.selFgColor));
+    QCOMPARE(a->background().color(), toQColor(*p.selBgColor));
 
     QTest::keyClick(&p, Qt::Key_Minus); // cancelled
     QCOMPARE(q.textInputs.value(1), (QStringList{"UnSelect", "Clear selection: ", "*.lrf"}));
@@ -352,7 +353,7 @@ void TestPanelCommands::patternDialogs()
     QTest::keyClick(&p, Qt::Key_Minus, Qt::KeypadModifier);
     QCOMPARE(q.textInputs.value(3).value(2), QString("*.lrf"));
     QVERIFY(p.selected.isEmpty());
-    QCOMPARE(a->foreground().color(), *p.fgColor);
+    QCOMPARE(a->foreground().color(), toQColor(*p.fgColor));
     QCOMPARE(p.lastPattern, QString("*"));
 }
 

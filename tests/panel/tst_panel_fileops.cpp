@@ -1,4 +1,5 @@
 #include "PanelRig.h"
+#include "dialogs/Colours.h"
 #include "dialogs/Confirm.h"
 #include "dialogs/LogWidget.h"
 #include "settings/Settings.h"
@@ -57,7 +58,7 @@ void TestPanelFileOps::copySelectionToOtherPanel()
     QCOMPARE(itemTexts(rig.right.panel), (QStringList{"..", "sub", "a", "c"}));
     QVERIFY(p.selected.isEmpty());
     QCOMPARE(p.findItems("a", Qt::MatchExactly).first()->foreground().color(),
-             settings().reg_fg_color);
+             toQColor(settings().reg_fg_color));
     QCOMPARE(itemTexts(&p), (QStringList{"..", "sub", "a", "b", "c"}));
 }
 

@@ -1,6 +1,7 @@
 #include "settings/Settings.h"
 #include "support/TestMain.h"
 
+#include <QColor>
 #include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
@@ -21,9 +22,15 @@ QString changed(const QString& v)
 {
     return v + QStringLiteral(" @x, \"y\" ж=\\n");
 }
-QColor changed(const QColor& v)
+Rgb changed(const Rgb& v)
 {
-    return QColor(v.red() ^ 1, v.green() ^ 2, v.blue() ^ 3);
+    return Rgb::of(v.red() ^ 1, v.green() ^ 2, v.blue() ^ 3);
+}
+
+// The record's form of a colour of the widgets.
+Rgb rgbOf(const QColor& c)
+{
+    return {c.rgba(), true};
 }
 
 void writeRawStore(const QByteArray& content)
@@ -61,6 +68,7 @@ private slots:
     void loadValuesLeavesDerivedState();
     void colourValues_data();
     void colourValues();
+    void coloursOfAnEarlierFile();
     void handWrittenIniLists();
 };
 
@@ -94,7 +102,7 @@ void TestSettings::freshStoreGivesDefaults()
     QCOMPARE(s.conf_max_files, 100);
     QCOMPARE(s.hide_files, QStringLiteral(".*,*.tmp"));
     QCOMPARE(s.fb2_pattern, QStringLiteral("*.fb2,*.fb2.zip"));
-    QCOMPARE(s.nf_reg_bg_color, QColor(196, 196, 196));
+    QCOMPARE(s.nf_reg_bg_color, Rgb::of(196, 196, 196));
     QCOMPARE(s.others_sdname, QStringLiteral("_Others_PRS"));
     QCOMPARE(s.fb2lrf_cmd, QStringLiteral("%FB2LRF -p -x %INP %OUT"));
     QCOMPARE(s.fb2lrf_env, QStringLiteral("LANG=ru_RU.UTF-8\nLC_ALL=ru_RU.UTF-8"));
@@ -155,7 +163,7 @@ void TestSettings::bookKind()
 {
     QFETCH(QString, name);
     QFETCH(int, kind);
-    QCOMPARE(int(bookKindOf(name)), kind);
+    QCOMPARE(int(bookKindOf(name, settings().fb2_pattern)), kind);
 }
 
 void TestSettings::fb2Patterns_data()
@@ -217,8 +225,8 @@ void TestSettings::fb2Patterns()
     QFETCH(QString, name);
     QFETCH(bool, fb2);
     settings().fb2_pattern = patterns;
-    QCOMPARE(isFb2File(name), fb2);
-    QCOMPARE(bookKindOf(name) == KindFb2, fb2);
+    QCOMPARE(isFb2File(name, settings().fb2_pattern), fb2);
+    QCOMPARE(bookKindOf(name, settings().fb2_pattern) == KindFb2, fb2);
 }
 
 void TestSettings::caseSensitiveWildcards()
@@ -529,10 +537,53 @@ void TestSettings::colourValues()
     QSettings().setValue(QStringLiteral("Config/reg_fg_color"), stored);
     Settings& s = settings();
     s.load();
-    QCOMPARE(s.reg_fg_color.isValid(), colour.isValid());
+    QCOMPARE(s.reg_fg_color.valid, colour.isValid());
     if (colour.isValid())
-        QCOMPARE(s.reg_fg_color, colour);
-    QCOMPARE(s.reg_bg_color, QColor(255, 255, 255));
+        QCOMPARE(s.reg_fg_color, rgbOf(colour));
+    QCOMPARE(s.reg_bg_color, Rgb::of(255, 255, 255));
+}
+
+void TestSettings::coloursOfAnEarlierFile()
+{
+    // A file as the record wrote it while its colours were the widgets' colour values.
+    const QString fixture = QFINDTESTDATA("colours.ini");
+    QVERIFY(!fixture.isEmpty());
+    QSettings earlier(fixture, QSettings::IniFormat);
+    Settings& s = settings();
+    s.loadFrom(earlier);
+    QCOMPARE(s.reg_fg_color, Rgb::of(1, 2, 3));
+    QCOMPARE(s.reg_bg_color, rgbOf(QColor::fromHsv(100, 200, 50)));
+    QCOMPARE(s.sel_fg_color, Rgb::of(10, 20, 30, 40));
+    QVERIFY(!s.sel_bg_color.valid);
+    QCOMPARE(s.nf_reg_fg_color, Rgb::of(255, 255, 255));
+    QCOMPARE(s.nf_reg_bg_color, Rgb::of(0, 0, 0));
+    QCOMPARE(s.ord_changed_color, Rgb::of(0x12, 0x34, 0x56));
+    QCOMPARE(s.nf_sel_fg_color, Rgb::of(128, 0, 0)); // not in the file
+
+    // Written back, each colour keeps its stored form (the HSV one comes back as RGB).
+    Settings loaded;
+#define COPY(type, key, def) loaded.key = s.key;
+    QUIREBAY_SETTINGS_KEYS(COPY)
+#undef COPY
+    s.store();
+    QFile written(QSettings().fileName());
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray text = written.readAll();
+    QFile former(fixture);
+    QVERIFY(former.open(QIODevice::ReadOnly));
+    for (const QByteArray& line : former.readAll().split('\n')) {
+        if (line.contains("_color=") && !line.startsWith("reg_bg_color="))
+            QVERIFY2(text.contains(line), line.constData());
+    }
+    QSettings store;
+    QCOMPARE(store.value(QStringLiteral("Config/reg_bg_color")).value<QColor>().rgba(),
+             QColor::fromHsv(100, 200, 50).rgba());
+
+    s.setDefaults();
+    s.load();
+#define CHECK(type, key, def) QVERIFY2(s.key == loaded.key, #key);
+    QUIREBAY_SETTINGS_KEYS(CHECK)
+#undef CHECK
 }
 
 void TestSettings::handWrittenIniLists()
