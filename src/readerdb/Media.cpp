@@ -119,7 +119,9 @@ bool Media::loadFile(bool cache, const QString& rootDir, const QString& books,
     loaded = false;
     QFile file(dbFile);
     QString why;
-    if (!openRegularFile(file, dbFile, QString(), &why)) {
+    // A database on the volume that is a link out of it is not the volume's own: never read it.
+    const QString volume = isWithinRoot(dbFile, rootDir) ? rootDir : QString();
+    if (!openRegularFile(file, dbFile, volume, &why)) {
         error = message(cache, kOpenFailed).arg(dbFile, why);
         return false;
     }
@@ -135,9 +137,10 @@ bool Media::loadFile(bool cache, const QString& rootDir, const QString& books,
     }
     file.close();
     // Only a failure needs the text as read: the file is read again for its line and column.
-    const auto original = [&dbFile] {
+    const auto original = [&dbFile, &volume] {
         QFile again(dbFile);
-        return openRegularFile(again, dbFile) ? again.read(kMaxDatabaseBytes + 1) : QByteArray();
+        return openRegularFile(again, dbFile, volume) ? again.read(kMaxDatabaseBytes + 1)
+                                                      : QByteArray();
     };
     return load(cache, std::move(data), original, rootDir, books, dbFile, error);
 }

@@ -479,6 +479,21 @@ private slots:
         }
     }
 
+    // A volume whose database is a link to a file elsewhere does not get that file read.
+    void databaseLinkOutOfTheVolumeIsNotRead()
+    {
+        const QString root = tmp.filePath(QStringLiteral("linked"));
+        const QString dbFile = makeVolume(root, Volume::Internal, sampleDatabase());
+        const QString outside = tmp.filePath(QStringLiteral("outside.xml"));
+        QVERIFY(QFile::rename(dbFile, outside));
+        QVERIFY(QFile::link(outside, dbFile));
+        Media media(cache, dbBooks);
+        QString error;
+        QVERIFY(!media.readMediaXml(root, root + QStringLiteral("/database/media/books"), dbFile,
+                                    error));
+        QVERIFY2(error.contains(QStringLiteral("leads out of the volume")), qPrintable(error));
+    }
+
     void failedLoadKeepsWhatWasStored()
     {
         Database db;
