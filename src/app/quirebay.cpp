@@ -81,6 +81,8 @@ quirebay::quirebay(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWindow
 
 quirebay::~quirebay()
 {
+    // Focus moves while the widgets are torn down; this body is gone by then.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     // The panels outlive this body (they go with the child widgets) and may still see focus
     // events while the window is torn down: they must not use the list after it is freed.
     lFPanel->fKeys = nullptr;
