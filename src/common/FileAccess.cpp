@@ -1,4 +1,5 @@
 #include "common/FileAccess.h"
+#include "common/FileIdentity.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -29,11 +30,7 @@ QString cleanRoot(QString root)
 
 bool sameDirectory(const QString& a, const QString& b)
 {
-    struct stat sa;
-    struct stat sb;
-    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
-           ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    return fileIdentity(a) == fileIdentity(b);
 }
 
 // Where an open descriptor really leads, links resolved.

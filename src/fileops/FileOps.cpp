@@ -1,5 +1,6 @@
 #include "fileops/FileOps.h"
 
+#include "common/FileIdentity.h"
 #include "common/Questions.h"
 #include "convert/Fb2ToEpub.h"
 #include "convert/Fb2ToLrf.h"
@@ -7,7 +8,6 @@
 #include "fileops/PanelState.h"
 #include "platform/EntryTotals.h"
 #include "platform/FileCopy.h"
-#include "platform/FileIdentity.h"
 #include "settings/Settings.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/FileIdentity.h"
 #include "common/Report.h"
-#include "platform/FileIdentity.h"
 
 #include <QCoreApplication>
 #include <QSet>

@@ -1,6 +1,7 @@
 #include "readerdb/ReaderVolume.h"
 
 #include "common/FileAccess.h"
+#include "common/FileIdentity.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,11 +19,6 @@ namespace
 // Indexed by card.
 const QString kDatabaseNames[2] = {QStringLiteral("database/cache/media.xml"),
                                    QStringLiteral("Sony Reader/database/cache.xml")};
-
-bool sameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 } // namespace
 
 QString joinVolumePath(QString base, const QString& relative)
@@ -104,7 +100,7 @@ bool DatabaseLock::acquire(const QString& dbFile, const QString& volume, QString
             return false;
         }
         struct stat there;
-        if (::lstat(name.constData(), &there) == 0 && sameFile(there, held)) {
+        if (::lstat(name.constData(), &there) == 0 && fileIdentity(there) == fileIdentity(held)) {
             fd = handle;
             path = lockPath;
             return true;
@@ -123,7 +119,8 @@ void DatabaseLock::release()
     const QByteArray name = QFile::encodeName(path);
     struct stat held;
     struct stat there;
-    if (::fstat(fd, &held) == 0 && ::lstat(name.constData(), &there) == 0 && sameFile(held, there))
+    if (::fstat(fd, &held) == 0 && ::lstat(name.constData(), &there) == 0 &&
+        fileIdentity(held) == fileIdentity(there))
         ::unlink(name.constData());
     ::close(fd);
     fd = -1;

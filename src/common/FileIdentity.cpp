@@ -1,4 +1,4 @@
-#include "platform/FileIdentity.h"
+#include "common/FileIdentity.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,17 +6,18 @@
 
 #include <sys/stat.h>
 
+FileIdentity fileIdentity(const struct stat& status)
+{
+    return {quint64(status.st_dev), quint64(status.st_ino), true};
+}
+
 FileIdentity fileIdentity(const QString& path)
 {
     struct stat st {
     };
-    FileIdentity id;
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return id;
-    id.device = quint64(st.st_dev);
-    id.inode = quint64(st.st_ino);
-    id.valid = true;
-    return id;
+        return {};
+    return fileIdentity(st);
 }
 
 bool isSameOrBelow(const QString& path, const FileIdentity& dir)

@@ -23,8 +23,12 @@ struct FileIdentity {
     }
 };
 
+struct stat;
+
 // Of what path leads to, links followed; invalid when nothing can be reached there.
 FileIdentity fileIdentity(const QString& path);
+// Of the file that status describes.
+FileIdentity fileIdentity(const struct stat& status);
 
 // Whether path is the directory dir itself or lies below it: path's own identity and those of
 // its real ancestors (links in the directories above resolved) are compared with dir's.
