@@ -2,6 +2,7 @@
 
 #include "common/Questions.h"
 #include "dialogs/Colours.h"
+#include "dialogs/ConfigBindings.h"
 #include "dialogs/EditCSS.h"
 #include "dialogs/WindowState.h"
 #include "settings/ConfigChecks.h"
@@ -48,15 +49,10 @@ Config::Config(QWidget* parent) : QDialog(parent), ui(new Ui::Config)
 
     connect(ui->ok_b, &QPushButton::pressed, this, &Config::accept);
     connect(ui->cancel_b, &QPushButton::pressed, this, &Config::reject);
-    bindButton(ui->dir_help, &Config::dirHelp);
-    bindButton(ui->fb2viewer_browse, &Config::fb2_browse);
-    bindButton(ui->lrfviewer_browse, &Config::lrf_browse);
-    bindButton(ui->fb2lrf_browse, &Config::fb2lrf_browse);
-    bindButton(ui->fb2styles_browse, &Config::fb2styles_browse);
-    bindButton(ui->epub_tmp_browse, &Config::epub_tmp_br);
-    bindButton(ui->fb2lrf_tmp_browse, &Config::fb2lrf_tmp_br);
-    bindButton(ui->epub_editstyles, &Config::epub_editstyles);
-    bindWidgets();
+    connect(ui->dir_help, &QPushButton::clicked, this, &Config::explainRules);
+    connect(ui->epub_editstyles, &QPushButton::clicked, this, &Config::editStyles);
+    for (const ConfigBinding& row : configBindings())
+        bind(row);
     syncDependents();
 
     QSettings store;
@@ -78,153 +74,139 @@ Config::~Config()
     delete ui;
 }
 
-void Config::bindWidgets()
+template <typename T> T* Config::widget(const char* name) const
 {
+    auto* w = findChild<T*>(QLatin1String(name));
+    if (!w)
+        qFatal("Config: no widget %s of the kind its binding needs", name);
+    return w;
+}
+
+// Setting a widget's value fires its connection, so a path or rule from the record is checked
+// as typed text would be.
+void Config::bind(const ConfigBinding& row)
+{
+    using B = ConfigBinding;
     const Settings& s = settings();
-    bindRadio(ui->sel_dirs, s.select_directories, &Config::sel_dirs);
-    bindCheckBox(ui->rmouse_sel, s.rmouse_selects, &Config::rmousesel);
-    bindCheckBox(ui->insert_sel, s.insert_selects, &Config::insertsel);
-    bindCheckBox(ui->cmouse_sel, s.cmouse_selects, &Config::cmousesel);
-    bindCheckBox(ui->smouse_sel, s.smouse_selects, &Config::smousesel);
-    bindCheckBox(ui->html_rep, s.html_report, &Config::html_rep);
-    bindCheckBox(ui->collect_dbg, s.collect_debug, &Config::collectdbg);
-    bindCheckBox(ui->conf_dir, s.conf_non_empty_dirs, &Config::conf_dir);
-    bindCheckBox(ui->conf_over, s.conf_overwrite, &Config::conf_over);
-    bindCheckBox(ui->conf_exit, s.conf_exit, &Config::conf_exit);
-    connect(ui->conf_max, &QSpinBox::valueChanged, this, &Config::conf_max);
-    ui->conf_max->setValue(s.conf_max_files);
-    bindCheckBox(ui->log_disapp, s.log_disappears, &Config::log_disapp);
-    bindRadio(ui->f9_lrf, s.f9_lrf, &Config::f9_lrf);
-    bindText(ui->hide_files, s.hide_files, &Config::hide_files);
-
-    bindButton(ui->reg_fg, &Config::reg_fg_slot);
-    bindButton(ui->reg_bg, &Config::reg_bg_slot);
-    bindButton(ui->sel_fg, &Config::sel_fg_slot);
-    bindButton(ui->sel_bg, &Config::sel_bg_slot);
-    bindButton(ui->nf_reg_fg, &Config::nf_reg_fg_slot);
-    bindButton(ui->nf_reg_bg, &Config::nf_reg_bg_slot);
-    bindButton(ui->nf_sel_fg, &Config::nf_sel_fg_slot);
-    bindButton(ui->nf_sel_bg, &Config::nf_sel_bg_slot);
-    bindButton(ui->ord_unchanged, &Config::ord_unchanged_sl);
-    bindButton(ui->ord_changed, &Config::ord_changed_sl);
-    const std::pair<QPushButton*, Rgb> colours[] = {{ui->reg_fg, s.reg_fg_color},
-                                                    {ui->reg_bg, s.reg_bg_color},
-                                                    {ui->sel_fg, s.sel_fg_color},
-                                                    {ui->sel_bg, s.sel_bg_color},
-                                                    {ui->nf_reg_fg, s.nf_reg_fg_color},
-                                                    {ui->nf_reg_bg, s.nf_reg_bg_color},
-                                                    {ui->nf_sel_fg, s.nf_sel_fg_color},
-                                                    {ui->nf_sel_bg, s.nf_sel_bg_color},
-                                                    {ui->ord_unchanged, s.ord_unchanged_color},
-                                                    {ui->ord_changed, s.ord_changed_color}};
-    for (const auto& [button, colour] : colours)
-        paint(button, QPalette::Button, toQColor(colour), true);
-
-    bindText(ui->fb2viewer_l, s.fb2_viewer, &Config::fb2_text);
-    bindText(ui->lrfviewer_l, s.lrf_viewer, &Config::lrf_text);
-
-    bindText(ui->dir_rules, s.coll_names_replacement, &Config::repl_rules);
-    bindCheckBox(ui->dir_case, s.repl_casesensitive, &Config::dir_case);
-    bindCheckBox(ui->dir_greedy, s.repl_greedy, &Config::dir_greedy);
-    bindText(ui->fb2_patt, s.fb2_pattern, &Config::fb2_patt);
-    bindCheckBox(ui->tr_author, s.translit_author, &Config::tr_author);
-    bindCheckBox(ui->tr_title, s.translit_title, &Config::tr_title);
-    bindCheckBox(ui->tr_clear, s.translit_clear, &Config::tr_clear);
-
-    bindText(ui->root_prs, s.root_prs, &Config::root_prs);
-    bindText(ui->root_sd, s.root_sd, &Config::root_sd);
-    bindCheckBox(ui->concat, s.concatenate, &Config::concat_sl);
-    bindText(ui->concat_s, s.concatenate_separator, &Config::concat_s);
-    bindCheckBox(ui->others_s, s.create_others, &Config::others_sl);
-    bindText(ui->others_prs, s.others_prsname, &Config::others_prs);
-    bindText(ui->others_sd, s.others_sdname, &Config::others_sd);
-    bindCheckBox(ui->coll_enum, s.enumerate_collections, &Config::coll_enum);
-    bindCheckBox(ui->coll_empty, s.create_empty_collections, &Config::coll_empty);
-    bindCheckBox(ui->coll_dummy, s.dummy_books_in_empty_collections, &Config::coll_dummy);
-
-    bindRadio(ui->sorder_a, s.sort_order_asc, &Config::sorder_a);
-    bindRadio(ui->s1_a, s.sort1_author, &Config::sort1_a);
-    bindRadio(ui->s1_t, s.sort1_title, &Config::sort1_t);
-    bindRadio(ui->s1_d, s.sort1_date, &Config::sort1_d);
-    bindText(ui->s1_re, s.s1_sort_replacement, &Config::s1_rules);
-    bindCheckBox(ui->s1_cs, s.s1_casesensitive, &Config::s1_case);
-    bindCheckBox(ui->s1_gr, s.s1_greedy, &Config::s1_greedy);
-    bindRadio(ui->s2_a, s.sort2_author, &Config::sort2_a);
-    bindRadio(ui->s2_t, s.sort2_title, &Config::sort2_t);
-    bindRadio(ui->s2_d, s.sort2_date, &Config::sort2_d);
-    bindText(ui->s2_re, s.s2_sort_replacement, &Config::s2_rules);
-    bindCheckBox(ui->s2_cs, s.s2_casesensitive, &Config::s2_case);
-    bindCheckBox(ui->s2_gr, s.s2_greedy, &Config::s2_greedy);
-    bindRadio(ui->s3_a, s.sort3_author, &Config::sort3_a);
-    bindRadio(ui->s3_t, s.sort3_title, &Config::sort3_t);
-    bindRadio(ui->s3_d, s.sort3_date, &Config::sort3_d);
-    bindText(ui->s3_re, s.s3_sort_replacement, &Config::s3_rules);
-    bindCheckBox(ui->s3_cs, s.s3_casesensitive, &Config::s3_case);
-    bindCheckBox(ui->s3_gr, s.s3_greedy, &Config::s3_greedy);
-
-    bindText(ui->epub_tmp_l, s.epub_tmp_dir, &Config::epub_tmp);
-
-    bindText(ui->fb2lrf_l, s.fb2lrf, &Config::fb2lrf_text);
-    bindText(ui->fb2styles_l, s.fb2lrf_styles_file, &Config::fb2styles_text);
-    bindText(ui->fb2lrf_tmp_l, s.fb2lrf_tmp_dir, &Config::fb2lrf_tmp);
-    bindCheckBox(ui->fb2lrf_utmp, s.fb2lrf_usetmp, &Config::fb2lrf_utmp);
-    bindText(ui->fb2lrf_cmd, s.fb2lrf_cmd, &Config::fb2lrf_cmd);
-
-    bindCheckBox(ui->fb2lrf_scmd, s.fb2lrf_show_cmd, &Config::fb2lrf_scmd);
-    bindCheckBox(ui->fb2lrf_serr, s.fb2lrf_show_on_error, &Config::fb2lrf_serr);
-    bindText(ui->fb2lrf_drv, s.fb2lrf_virt_drive, &Config::fb2lrf_drv);
-    connect(ui->fb2lrf_env, &QPlainTextEdit::textChanged, this, &Config::fb2lrf_env);
-    ui->fb2lrf_env->setPlainText(s.fb2lrf_env);
-    bindCheckBox(ui->fb2lrf_ovr, s.fb2lrf_override_env, &Config::fb2lrf_ovr);
-}
-
-void Config::bindCheckBox(QAbstractButton* box, bool value, void (Config::*slot)(bool))
-{
-    connect(box, &QAbstractButton::clicked, this, slot);
-    box->setChecked(value);
-}
-
-void Config::bindRadio(QRadioButton* radio, bool value, void (Config::*slot)(bool))
-{
-    connect(radio, &QRadioButton::toggled, this, slot);
-    radio->setChecked(value);
-}
-
-void Config::bindText(QLineEdit* edit, const QString& value, void (Config::*slot)(const QString&))
-{
-    connect(edit, &QLineEdit::textChanged, this, slot);
-    edit->setText(value);
-}
-
-void Config::bindButton(QPushButton* button, void (Config::*slot)())
-{
-    connect(button, &QPushButton::clicked, this, slot);
+    switch (row.kind) {
+    case B::Check: {
+        auto* box = widget<QAbstractButton>(row.widget);
+        const auto key = std::get<bool Settings::*>(row.key);
+        connect(box, &QAbstractButton::clicked, this, [this, key](bool on) {
+            settings().*key = on;
+            enableDependents();
+        });
+        box->setChecked(s.*key);
+        break;
+    }
+    case B::Radio:
+    case B::SortCriterion: {
+        auto* radio = widget<QRadioButton>(row.widget);
+        const auto key = std::get<bool Settings::*>(row.key);
+        const bool sort = row.kind == B::SortCriterion;
+        connect(radio, &QRadioButton::toggled, this, [this, key, sort](bool on) {
+            settings().*key = on;
+            if (sort)
+                checkSort();
+            else if (key == &Settings::f9_lrf)
+                Q_EMIT f9LabelChanged(settings().f9Label());
+        });
+        radio->setChecked(s.*key);
+        break;
+    }
+    case B::RadioOff: // its partner writes the key; syncDependents checks it
+        break;
+    case B::Text: {
+        auto* edit = widget<QLineEdit>(row.widget);
+        const auto key = std::get<QString Settings::*>(row.key);
+        connect(edit, &QLineEdit::textChanged, this,
+                [key](const QString& text) { settings().*key = text; });
+        edit->setText(s.*key);
+        break;
+    }
+    case B::Spin: {
+        auto* spin = widget<QSpinBox>(row.widget);
+        const auto key = std::get<int Settings::*>(row.key);
+        connect(spin, &QSpinBox::valueChanged, this, [key](int value) { settings().*key = value; });
+        spin->setValue(s.*key);
+        break;
+    }
+    case B::Colour: {
+        auto* button = widget<QPushButton>(row.widget);
+        const auto key = std::get<Rgb Settings::*>(row.key);
+        connect(button, &QPushButton::clicked, this,
+                [this, button, key] { chooseColour(button, settings().*key); });
+        paint(button, QPalette::Button, toQColor(s.*key), true);
+        break;
+    }
+    case B::Executable:
+    case B::ReadableFile:
+    case B::Directory:
+    case B::CommandLine: {
+        auto* edit = widget<QLineEdit>(row.widget);
+        connect(edit, &QLineEdit::textChanged, this,
+                [this, &row](const QString& text) { checkPath(row, text); });
+        if (row.browse) {
+            const bool directory = row.kind == B::Directory;
+            connect(widget<QPushButton>(row.browse), &QPushButton::clicked, this,
+                    [this, edit, &row, directory] { browse(edit, tr(row.what), directory); });
+        }
+        edit->setText(s.*std::get<QString Settings::*>(row.key));
+        break;
+    }
+    case B::Rule: {
+        auto* edit = widget<QLineEdit>(row.widget);
+        connect(edit, &QLineEdit::textChanged, this,
+                [this, &row](const QString& text) { checkRule(row, text); });
+        edit->setText(s.*std::get<QString Settings::*>(row.key));
+        break;
+    }
+    case B::Environment: {
+        auto* edit = widget<QPlainTextEdit>(row.widget);
+        connect(edit, &QPlainTextEdit::textChanged, this,
+                [this, edit, &row] { checkEnvironment(row, edit->toPlainText()); });
+        edit->setPlainText(s.*std::get<QString Settings::*>(row.key));
+        break;
+    }
+    }
 }
 
 void Config::syncDependents()
 {
+    using B = ConfigBinding;
     const Settings& s = settings();
-    // Setting the checked radio of a pair unchecks the other one.
-    (s.select_directories ? ui->sel_dirs : ui->sel_files)->setChecked(true);
-    (s.sort_order_asc ? ui->sorder_a : ui->sorder_d)->setChecked(true);
-    (s.f9_lrf ? ui->f9_lrf : ui->f9_epub)->setChecked(true);
+    // Checking one radio of a pair unchecks the other.
+    for (const ConfigBinding& row : configBindings()) {
+        if (row.kind == B::Radio || row.kind == B::RadioOff) {
+            if (s.*std::get<bool Settings::*>(row.key) == (row.kind == B::Radio))
+                widget<QRadioButton>(row.widget)->setChecked(true);
+        }
+    }
 
-    concat_sl(s.concatenate);
-    others_sl(s.create_others);
-    coll_empty(s.create_empty_collections);
-    tr_clear(s.translit_clear);
-
+    enableDependents();
     Q_EMIT f9LabelChanged(s.f9Label());
 
-    // Copies: a rejected path empties the key it is checked against.
-    fb2_text(QString(s.fb2_viewer));
-    lrf_text(QString(s.lrf_viewer));
-    fb2lrf_text(QString(s.fb2lrf));
-    epub_tmp(QString(s.epub_tmp_dir));
-    fb2lrf_tmp(QString(s.fb2lrf_tmp_dir));
-    fb2lrf_cmd(QString(s.fb2lrf_cmd));
-    fb2styles_text(QString(s.fb2lrf_styles_file));
-    checkEnvironment(s.fb2lrf_env);
+    // Copies: a rejected value empties the key it is checked against.
+    for (const ConfigBinding& row : configBindings()) {
+        if (row.isPathField())
+            checkPath(row, QString(s.*std::get<QString Settings::*>(row.key)));
+        else if (row.kind == B::Environment)
+            checkEnvironment(row, QString(s.*std::get<QString Settings::*>(row.key)));
+    }
+}
+
+void Config::enableDependents()
+{
+    const Settings& s = settings();
+    ui->concat_l->setEnabled(s.concatenate);
+    ui->concat_s->setEnabled(s.concatenate);
+    for (QWidget* w :
+         {static_cast<QWidget*>(ui->others_lprs), static_cast<QWidget*>(ui->others_prs),
+          static_cast<QWidget*>(ui->others_lsd), static_cast<QWidget*>(ui->others_sd)})
+        w->setEnabled(s.create_others);
+    ui->coll_dummy->setEnabled(s.create_empty_collections);
+    ui->tr_author->setEnabled(!s.translit_clear);
+    ui->tr_title->setEnabled(!s.translit_clear);
 }
 
 bool Config::settleStyleEditors(bool accepting)
@@ -273,230 +255,6 @@ void Config::reject()
     QDialog::reject();
 }
 
-// Plain fields.
-
-void Config::cmousesel(bool on)
-{
-    settings().cmouse_selects = on;
-}
-
-void Config::coll_dummy(bool on)
-{
-    settings().dummy_books_in_empty_collections = on;
-}
-
-void Config::coll_enum(bool on)
-{
-    settings().enumerate_collections = on;
-}
-
-void Config::collectdbg(bool on)
-{
-    settings().collect_debug = on;
-}
-
-void Config::concat_s(const QString& text)
-{
-    settings().concatenate_separator = text;
-}
-
-void Config::conf_dir(bool on)
-{
-    settings().conf_non_empty_dirs = on;
-}
-
-void Config::conf_exit(bool on)
-{
-    settings().conf_exit = on;
-}
-
-void Config::conf_max(int value)
-{
-    settings().conf_max_files = value;
-}
-
-void Config::conf_over(bool on)
-{
-    settings().conf_overwrite = on;
-}
-
-void Config::fb2_patt(const QString& text)
-{
-    settings().fb2_pattern = text;
-}
-
-void Config::fb2lrf_drv(const QString& text)
-{
-    settings().fb2lrf_virt_drive = text;
-}
-
-void Config::fb2lrf_serr(bool on)
-{
-    settings().fb2lrf_show_on_error = on;
-}
-
-void Config::fb2lrf_ovr(bool on)
-{
-    settings().fb2lrf_override_env = on;
-}
-
-void Config::fb2lrf_scmd(bool on)
-{
-    settings().fb2lrf_show_cmd = on;
-}
-
-void Config::fb2lrf_utmp(bool on)
-{
-    settings().fb2lrf_usetmp = on;
-}
-
-void Config::hide_files(const QString& text)
-{
-    settings().hide_files = text;
-}
-
-void Config::html_rep(bool on)
-{
-    settings().html_report = on;
-}
-
-void Config::insertsel(bool on)
-{
-    settings().insert_selects = on;
-}
-
-void Config::log_disapp(bool on)
-{
-    settings().log_disappears = on;
-}
-
-void Config::rmousesel(bool on)
-{
-    settings().rmouse_selects = on;
-}
-
-void Config::others_prs(const QString& text)
-{
-    settings().others_prsname = text;
-}
-
-void Config::others_sd(const QString& text)
-{
-    settings().others_sdname = text;
-}
-
-void Config::dir_case(bool on)
-{
-    settings().repl_casesensitive = on;
-}
-
-void Config::dir_greedy(bool on)
-{
-    settings().repl_greedy = on;
-}
-
-void Config::root_prs(const QString& text)
-{
-    settings().root_prs = text;
-}
-
-void Config::root_sd(const QString& text)
-{
-    settings().root_sd = text;
-}
-
-void Config::s1_case(bool on)
-{
-    settings().s1_casesensitive = on;
-}
-
-void Config::s1_greedy(bool on)
-{
-    settings().s1_greedy = on;
-}
-
-void Config::s2_case(bool on)
-{
-    settings().s2_casesensitive = on;
-}
-
-void Config::s2_greedy(bool on)
-{
-    settings().s2_greedy = on;
-}
-
-void Config::s3_case(bool on)
-{
-    settings().s3_casesensitive = on;
-}
-
-void Config::s3_greedy(bool on)
-{
-    settings().s3_greedy = on;
-}
-
-void Config::sel_dirs(bool on)
-{
-    settings().select_directories = on;
-}
-
-void Config::smousesel(bool on)
-{
-    settings().smouse_selects = on;
-}
-
-void Config::sorder_a(bool on)
-{
-    settings().sort_order_asc = on;
-}
-
-void Config::tr_author(bool on)
-{
-    settings().translit_author = on;
-}
-
-void Config::tr_title(bool on)
-{
-    settings().translit_title = on;
-}
-
-// Fields that other widgets depend on.
-
-void Config::concat_sl(bool on)
-{
-    settings().concatenate = on;
-    ui->concat_l->setEnabled(on);
-    ui->concat_s->setEnabled(on);
-}
-
-void Config::others_sl(bool on)
-{
-    settings().create_others = on;
-    for (QWidget* w :
-         {static_cast<QWidget*>(ui->others_lprs), static_cast<QWidget*>(ui->others_prs),
-          static_cast<QWidget*>(ui->others_lsd), static_cast<QWidget*>(ui->others_sd)})
-        w->setEnabled(on);
-}
-
-void Config::coll_empty(bool on)
-{
-    settings().create_empty_collections = on;
-    ui->coll_dummy->setEnabled(on);
-}
-
-void Config::tr_clear(bool on)
-{
-    settings().translit_clear = on;
-    ui->tr_author->setEnabled(!on);
-    ui->tr_title->setEnabled(!on);
-}
-
-void Config::f9_lrf(bool on)
-{
-    settings().f9_lrf = on;
-    Q_EMIT f9LabelChanged(settings().f9Label());
-}
-
 // Colours.
 
 void Config::chooseColour(QPushButton* button, Rgb& key)
@@ -511,56 +269,6 @@ void Config::chooseColour(QPushButton* button, Rgb& key)
     paint(button, QPalette::Button, chosen, true);
 }
 
-void Config::nf_reg_bg_slot()
-{
-    chooseColour(ui->nf_reg_bg, settings().nf_reg_bg_color);
-}
-
-void Config::nf_reg_fg_slot()
-{
-    chooseColour(ui->nf_reg_fg, settings().nf_reg_fg_color);
-}
-
-void Config::nf_sel_bg_slot()
-{
-    chooseColour(ui->nf_sel_bg, settings().nf_sel_bg_color);
-}
-
-void Config::nf_sel_fg_slot()
-{
-    chooseColour(ui->nf_sel_fg, settings().nf_sel_fg_color);
-}
-
-void Config::ord_changed_sl()
-{
-    chooseColour(ui->ord_changed, settings().ord_changed_color);
-}
-
-void Config::ord_unchanged_sl()
-{
-    chooseColour(ui->ord_unchanged, settings().ord_unchanged_color);
-}
-
-void Config::reg_bg_slot()
-{
-    chooseColour(ui->reg_bg, settings().reg_bg_color);
-}
-
-void Config::reg_fg_slot()
-{
-    chooseColour(ui->reg_fg, settings().reg_fg_color);
-}
-
-void Config::sel_bg_slot()
-{
-    chooseColour(ui->sel_bg, settings().sel_bg_color);
-}
-
-void Config::sel_fg_slot()
-{
-    chooseColour(ui->sel_fg, settings().sel_fg_color);
-}
-
 // Paths and the converter command line.
 
 void Config::setIndicator(QLabel* indicator, bool valid)
@@ -569,47 +277,16 @@ void Config::setIndicator(QLabel* indicator, bool valid)
     paint(indicator, QPalette::Window, valid ? validColour : invalidColour);
 }
 
-void Config::checkPath(const QString& text, QLabel* indicator, QString& key,
-                       bool (*accepts)(const QString&))
+void Config::checkPath(const ConfigBinding& row, const QString& text)
 {
+    using B = ConfigBinding;
+    bool (*const accepts)(const QString&) = row.kind == B::Executable     ? isExecutableFile
+                                            : row.kind == B::ReadableFile ? isReadableFile
+                                            : row.kind == B::Directory    ? isDirectory
+                                                                          : isConverterCommandValid;
     const bool valid = accepts(text);
-    setIndicator(indicator, valid);
-    key = valid ? text : QString();
-}
-
-void Config::fb2lrf_cmd(const QString& text)
-{
-    checkPath(text, ui->fb2lrf_cmd_ok, settings().fb2lrf_cmd, isConverterCommandValid);
-}
-
-void Config::lrf_text(const QString& text)
-{
-    checkPath(text, ui->lrf_ok, settings().lrf_viewer, isExecutableFile);
-}
-
-void Config::fb2_text(const QString& text)
-{
-    checkPath(text, ui->fb2_ok, settings().fb2_viewer, isExecutableFile);
-}
-
-void Config::fb2lrf_text(const QString& text)
-{
-    checkPath(text, ui->fb2lrf_ok, settings().fb2lrf, isExecutableFile);
-}
-
-void Config::fb2styles_text(const QString& text)
-{
-    checkPath(text, ui->fb2styles_ok, settings().fb2lrf_styles_file, isReadableFile);
-}
-
-void Config::epub_tmp(const QString& text)
-{
-    checkPath(text, ui->epub_tmp_ok, settings().epub_tmp_dir, isDirectory);
-}
-
-void Config::fb2lrf_tmp(const QString& text)
-{
-    checkPath(text, ui->fb2lrf_tmp_ok, settings().fb2lrf_tmp_dir, isDirectory);
+    setIndicator(widget<QLabel>(row.indicator), valid);
+    settings().*std::get<QString Settings::*>(row.key) = valid ? text : QString();
 }
 
 // The field's own check decides what reaches the key.
@@ -621,36 +298,6 @@ void Config::browse(QLineEdit* field, const QString& what, bool directory)
                                : questions().openFileName(this, caption, field->text(), QString());
     if (!chosen.isEmpty())
         field->setText(chosen);
-}
-
-void Config::lrf_browse()
-{
-    browse(ui->lrfviewer_l, tr("LRF Viewer"), false);
-}
-
-void Config::fb2_browse()
-{
-    browse(ui->fb2viewer_l, tr("FB2 Viewer"), false);
-}
-
-void Config::fb2lrf_browse()
-{
-    browse(ui->fb2lrf_l, tr("FB2LRF convertor"), false);
-}
-
-void Config::fb2styles_browse()
-{
-    browse(ui->fb2styles_l, tr("FB2LRF styles file"), false);
-}
-
-void Config::epub_tmp_br()
-{
-    browse(ui->epub_tmp_l, tr("EPUB temp. directory"), true);
-}
-
-void Config::fb2lrf_tmp_br()
-{
-    browse(ui->fb2lrf_tmp_l, tr("FB2LRF temp. directory"), true);
 }
 
 // Rules, the sort set-up and the environment: these hold the OK button back.
@@ -676,42 +323,20 @@ void Config::showOkButton()
     paint(ui->ok_b, QPalette::Button, valid ? validColour : invalidColour, true);
 }
 
-void Config::checkRule(Check which, const QString& text, QString& key, CompiledRule& rule)
+void Config::checkRule(const ConfigBinding& row, const QString& text)
 {
+    Settings& s = settings();
+    CompiledRule& rule = row.level == 0 ? s.collNamesRule : s.sortRule[row.level - 1];
     const RuleCheck result = checkReplacementRule(text);
     if (result.valid()) {
         rule.pattern.setPattern(result.pattern);
         rule.replacement = result.replacement;
-        key = text;
+        s.*std::get<QString Settings::*>(row.key) = text;
     }
     const QString message =
         result.state == RuleCheck::BadPattern ? redLine(result.error) : QString();
-    report(which, result.valid(), message);
-}
-
-void Config::repl_rules(const QString& text)
-{
-    checkRule(DirRule, text, settings().coll_names_replacement, settings().collNamesRule);
-}
-
-void Config::s1_rules(const QString& text)
-{
-    checkRule(Sort1Rule, text, settings().s1_sort_replacement, settings().sortRule[0]);
-    if (!problems.contains(Sort1Rule))
-        checkSort();
-}
-
-void Config::s2_rules(const QString& text)
-{
-    checkRule(Sort2Rule, text, settings().s2_sort_replacement, settings().sortRule[1]);
-    if (!problems.contains(Sort2Rule))
-        checkSort();
-}
-
-void Config::s3_rules(const QString& text)
-{
-    checkRule(Sort3Rule, text, settings().s3_sort_replacement, settings().sortRule[2]);
-    if (!problems.contains(Sort3Rule))
+    report(Check(DirRule + row.level), result.valid(), message);
+    if (row.level > 0 && result.valid())
         checkSort();
 }
 
@@ -731,79 +356,21 @@ void Config::checkSort()
            valid ? QString() : redLine(tr("auhtor/title/data should appear only once")));
 }
 
-void Config::sort1_a(bool on)
-{
-    settings().sort1_author = on;
-    checkSort();
-}
-
-void Config::sort1_t(bool on)
-{
-    settings().sort1_title = on;
-    checkSort();
-}
-
-void Config::sort1_d(bool on)
-{
-    settings().sort1_date = on;
-    checkSort();
-}
-
-void Config::sort2_a(bool on)
-{
-    settings().sort2_author = on;
-    checkSort();
-}
-
-void Config::sort2_t(bool on)
-{
-    settings().sort2_title = on;
-    checkSort();
-}
-
-void Config::sort2_d(bool on)
-{
-    settings().sort2_date = on;
-    checkSort();
-}
-
-void Config::sort3_a(bool on)
-{
-    settings().sort3_author = on;
-    checkSort();
-}
-
-void Config::sort3_t(bool on)
-{
-    settings().sort3_title = on;
-    checkSort();
-}
-
-void Config::sort3_d(bool on)
-{
-    settings().sort3_date = on;
-    checkSort();
-}
-
-void Config::checkEnvironment(const QString& text)
+void Config::checkEnvironment(const ConfigBinding& row, const QString& text)
 {
     const bool valid = isEnvironmentValid(text);
-    setIndicator(ui->fb2lrf_env_ok, valid);
-    paint(ui->fb2lrf_env_ok, QPalette::Button, valid ? validColour : invalidColour);
+    auto* indicator = widget<QLabel>(row.indicator);
+    setIndicator(indicator, valid);
+    paint(indicator, QPalette::Button, valid ? validColour : invalidColour);
     if (valid)
-        settings().fb2lrf_env = text;
+        settings().*std::get<QString Settings::*>(row.key) = text;
     report(Environment, valid,
            valid ? QString() : redLine(tr("Invalid environment syntax: should be VAR=VALUE pair")));
 }
 
-void Config::fb2lrf_env()
-{
-    checkEnvironment(ui->fb2lrf_env->toPlainText());
-}
-
 // Help and the style-sheet editor.
 
-void Config::dirHelp()
+void Config::explainRules()
 {
     questions().information(
         this, QStringLiteral("dir. name replacement"),
@@ -822,7 +389,7 @@ void Config::dirHelp()
            "Change Title_SOMETHING to SOMETHING<br>"));
 }
 
-void Config::epub_editstyles()
+void Config::editStyles()
 {
     auto* editor = new EditCSS(this);
     editor->restoreAndShow();

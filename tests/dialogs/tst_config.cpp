@@ -1,5 +1,6 @@
 #include "dialogs/Colours.h"
 #include "dialogs/Config.h"
+#include "dialogs/ConfigBindings.h"
 #include "dialogs/EditCSS.h"
 #include "settings/Settings.h"
 #include "support/ScriptedQuestions.h"
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -21,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <memory>
 
 namespace
@@ -28,15 +31,28 @@ namespace
 const QColor validColour(128, 255, 128);
 const QColor invalidColour(255, 128, 128);
 
-// The record's field of that key, by name.
-QVariant keyValue(const QString& key)
+using B = ConfigBinding;
+
+const ConfigBinding& binding(int row)
 {
-#define QUIREBAY_TEST_KEY(type, k, def)                                                            \
-    if (key == QLatin1String(#k))                                                                  \
-        return QVariant::fromValue(settings().k);
-    QUIREBAY_SETTINGS_KEYS(QUIREBAY_TEST_KEY)
-#undef QUIREBAY_TEST_KEY
-    qFatal("no settings key %s", qPrintable(key));
+    return configBindings()[row];
+}
+
+// The record's field that a binding shows.
+template <typename T> T& keyOf(int row)
+{
+    return settings().*std::get<T Settings::*>(binding(row).key);
+}
+
+// One data row per binding of the given kinds, named after its widget.
+void addBindings(std::initializer_list<ConfigBinding::Kind> kinds)
+{
+    QTest::addColumn<int>("row");
+    const auto rows = configBindings();
+    for (int i = 0; i < int(rows.size()); ++i) {
+        if (std::ranges::find(kinds, rows[i].kind) != kinds.end())
+            QTest::newRow(rows[i].widget) << i;
+    }
 }
 
 // Sets a level to date and moves the date level's own criterion (author) to level 3 or 1.
@@ -128,6 +144,26 @@ class TestConfig : public QObject
         QCOMPARE(background(ok, QPalette::Button), valid ? validColour : invalidColour);
     }
 
+    // What a path field of the kind takes, and what it refuses.
+    std::pair<QString, QStringList> pathSamples(ConfigBinding::Kind kind) const
+    {
+        const QString tool = path("tool");
+        const QString styles = path("styles.css");
+        const QString tmp = path("tmp");
+        const QString missing = path("missing");
+        switch (kind) {
+        case B::Executable:
+            return {tool, {styles, tmp, missing}};
+        case B::ReadableFile:
+            return {styles, {tmp, missing}};
+        case B::Directory:
+            return {tmp, {styles, tool, missing}};
+        default:
+            return {QStringLiteral("%FB2LRF %STYLES %INP -o %OUT"),
+                    {QStringLiteral("%FB2LRF %INP"), QStringLiteral("%FB2LRF %inp %out")}};
+        }
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -157,102 +193,75 @@ private Q_SLOTS:
         q.reset();
     }
 
-    void checkBoxesReachTheirKeys_data()
-    {
-        QTest::addColumn<QString>("box");
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<int>("dateLevel"); // the sort level whose rule widgets are disabled
-        const char* rows[][2] = {
-            {"rmouse_sel", "rmouse_selects"},
-            {"insert_sel", "insert_selects"},
-            {"cmouse_sel", "cmouse_selects"},
-            {"smouse_sel", "smouse_selects"},
-            {"html_rep", "html_report"},
-            {"collect_dbg", "collect_debug"},
-            {"conf_dir", "conf_non_empty_dirs"},
-            {"conf_over", "conf_overwrite"},
-            {"conf_exit", "conf_exit"},
-            {"log_disapp", "log_disappears"},
-            {"dir_case", "repl_casesensitive"},
-            {"dir_greedy", "repl_greedy"},
-            {"tr_author", "translit_author"},
-            {"tr_title", "translit_title"},
-            {"tr_clear", "translit_clear"},
-            {"concat", "concatenate"},
-            {"others_s", "create_others"},
-            {"coll_enum", "enumerate_collections"},
-            {"coll_empty", "create_empty_collections"},
-            {"coll_dummy", "dummy_books_in_empty_collections"},
-            {"s1_cs", "s1_casesensitive"},
-            {"s1_gr", "s1_greedy"},
-            {"s2_cs", "s2_casesensitive"},
-            {"s2_gr", "s2_greedy"},
-            {"s3_cs", "s3_casesensitive"},
-            {"s3_gr", "s3_greedy"},
-            {"fb2lrf_utmp", "fb2lrf_usetmp"},
-            {"fb2lrf_scmd", "fb2lrf_show_cmd"},
-            {"fb2lrf_serr", "fb2lrf_show_on_error"},
-            {"fb2lrf_ovr", "fb2lrf_override_env"},
-        };
-        for (const auto& row : rows) {
-            const int dateLevel = QByteArray(row[0]).startsWith("s3_") ? 1 : 3;
-            QTest::newRow(row[0]) << QString::fromLatin1(row[0]) << QString::fromLatin1(row[1])
-                                  << dateLevel;
-        }
-    }
+    void checkBoxesReachTheirKeys_data() { addBindings({B::Check}); }
 
     void checkBoxesReachTheirKeys()
     {
-        QFETCH(QString, box);
-        QFETCH(QString, key);
-        QFETCH(int, dateLevel);
+        QFETCH(int, row);
+        const QString box = QLatin1String(binding(row).widget);
         Settings& s = settings();
         // Enable what the row's box depends on.
         s.translit_clear = box != QLatin1String("tr_author") && box != QLatin1String("tr_title");
         s.create_empty_collections = true;
-        putDateOnLevel(s, dateLevel);
+        // The sort level whose rule widgets are disabled.
+        putDateOnLevel(s, box.startsWith(QLatin1String("s3_")) ? 1 : 3);
         open();
 
         auto* check = widget<QCheckBox>(box);
-        const bool before = keyValue(key).toBool();
+        const bool& key = keyOf<bool>(row);
+        const bool before = key;
         QCOMPARE(check->isChecked(), before);
         click(check);
-        QCOMPARE(keyValue(key).toBool(), !before);
+        QCOMPARE(key, !before);
         QCOMPARE(check->isChecked(), !before);
         click(check);
-        QCOMPARE(keyValue(key).toBool(), before);
+        QCOMPARE(key, before);
     }
 
     void radiosReachTheirKeys_data()
     {
-        QTest::addColumn<QString>("other");    // the radio that turns the key off
-        QTest::addColumn<QString>("positive"); // the radio that turns it on
-        QTest::addColumn<QString>("key");
-        QTest::newRow("selection") << "sel_files"
-                                   << "sel_dirs"
-                                   << "select_directories";
-        QTest::newRow("sort order") << "sorder_d"
-                                    << "sorder_a"
-                                    << "sort_order_asc";
-        QTest::newRow("F9 action") << "f9_epub"
-                                   << "f9_lrf"
-                                   << "f9_lrf";
+        QTest::addColumn<QString>("other"); // the radio that turns the key off (none on a level)
+        QTest::addColumn<int>("row");       // of the radio that turns it on
+        const auto rows = configBindings();
+        for (int i = 0; i < int(rows.size()); ++i) {
+            if (rows[i].kind != B::Radio && rows[i].kind != B::SortCriterion)
+                continue;
+            const auto other = std::ranges::find_if(rows, [&](const ConfigBinding& b) {
+                return b.kind == B::RadioOff && b.key == rows[i].key;
+            });
+            QCOMPARE(other == rows.end(), rows[i].kind == B::SortCriterion);
+            QTest::newRow(rows[i].widget)
+                << (other == rows.end() ? QString() : QLatin1String(other->widget)) << i;
+        }
     }
 
     void radiosReachTheirKeys()
     {
         QFETCH(QString, other);
-        QFETCH(QString, positive);
-        QFETCH(QString, key);
-        const bool initially = keyValue(key).toBool();
+        QFETCH(int, row);
+        const QString positive = QLatin1String(binding(row).widget);
+        const bool& key = keyOf<bool>(row);
+        const bool initially = key;
         open();
         QCOMPARE(widget<QRadioButton>(positive)->isChecked(), initially);
+        if (other.isEmpty()) {
+            // One of a sort level's three: its key follows its check.
+            auto* radio = widget<QRadioButton>(positive);
+            const auto level =
+                radio->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
+            QCOMPARE(level.size(), 3);
+            click(level[0] == radio ? level[1] : level[0]);
+            QVERIFY(!key);
+            click(radio);
+            QVERIFY(key);
+            return;
+        }
         QCOMPARE(widget<QRadioButton>(other)->isChecked(), !initially);
 
         click(widget<QRadioButton>(initially ? other : positive));
-        QCOMPARE(keyValue(key).toBool(), !initially);
+        QCOMPARE(key, !initially);
         click(widget<QRadioButton>(initially ? positive : other));
-        QCOMPARE(keyValue(key).toBool(), initially);
+        QCOMPARE(key, initially);
     }
 
     void f9ChoiceRelabelsTheKey()
@@ -266,88 +275,59 @@ private Q_SLOTS:
         QCOMPARE(labels[1][0].toString(), QStringLiteral("F9 - FB2/EPUB"));
     }
 
-    void textFieldsReachTheirKeys_data()
-    {
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("hide_files") << "hide_files"
-                                    << "hide_files"
-                                    << ".*,*.bak,~*";
-        QTest::newRow("fb2_patt") << "fb2_patt"
-                                  << "fb2_pattern"
-                                  << "*.fb2";
-        QTest::newRow("root_prs") << "root_prs"
-                                  << "root_prs"
-                                  << "database/Книги";
-        QTest::newRow("root_sd") << "root_sd"
-                                 << "root_sd"
-                                 << "";
-        QTest::newRow("concat_s") << "concat_s"
-                                  << "concatenate_separator"
-                                  << " - ";
-        QTest::newRow("others_prs") << "others_prs"
-                                    << "others_prsname"
-                                    << "Прочее";
-        QTest::newRow("others_sd") << "others_sd"
-                                   << "others_sdname"
-                                   << "Rest SD";
-    }
+    void textFieldsReachTheirKeys_data() { addBindings({B::Text}); }
 
     void textFieldsReachTheirKeys()
     {
-        QFETCH(QString, field);
-        QFETCH(QString, key);
-        QFETCH(QString, text);
+        QFETCH(int, row);
         settings().concatenate = true;
         open();
-        auto* edit = widget<QLineEdit>(field);
-        QCOMPARE(edit->text(), keyValue(key).toString());
-        type(edit, text);
-        QCOMPARE(keyValue(key).toString(), text);
+        auto* edit = widget<QLineEdit>(QLatin1String(binding(row).widget));
+        const QString& key = keyOf<QString>(row);
+        QCOMPARE(edit->text(), key);
+        for (const QString& text : {QStringLiteral("database/Книги - *.bak,~*"), QString()}) {
+            // A field the user cannot reach (the Wine mapping) still shows and keeps its key.
+            if (edit->isEnabled())
+                type(edit, text);
+            else
+                edit->setText(text);
+            QCOMPARE(key, text);
+        }
     }
 
-    void spinBoxReachesItsKey()
+    void spinBoxesReachTheirKeys_data() { addBindings({B::Spin}); }
+
+    void spinBoxesReachTheirKeys()
+    {
+        QFETCH(int, row);
+        open();
+        auto* spin = widget<QSpinBox>(QLatin1String(binding(row).widget));
+        const int& key = keyOf<int>(row);
+        QCOMPARE(spin->value(), key);
+        for (const int value : {0, 2500}) {
+            QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(spin, QString::number(value));
+            QCOMPARE(key, value);
+        }
+    }
+
+    void confirmationLimitRange()
     {
         open();
         auto* spin = widget<QSpinBox>(QStringLiteral("conf_max"));
         QCOMPARE(spin->value(), 100);
         QCOMPARE(spin->maximum(), 65536);
-        QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(spin, QStringLiteral("0"));
-        QCOMPARE(settings().conf_max_files, 0);
-        QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(spin, QStringLiteral("2500"));
-        QCOMPARE(settings().conf_max_files, 2500);
     }
 
-    void colourButtons_data()
-    {
-        QTest::addColumn<QString>("button");
-        QTest::addColumn<QString>("key");
-        const char* rows[][2] = {
-            {"reg_fg", "reg_fg_color"},
-            {"reg_bg", "reg_bg_color"},
-            {"sel_fg", "sel_fg_color"},
-            {"sel_bg", "sel_bg_color"},
-            {"nf_reg_fg", "nf_reg_fg_color"},
-            {"nf_reg_bg", "nf_reg_bg_color"},
-            {"nf_sel_fg", "nf_sel_fg_color"},
-            {"nf_sel_bg", "nf_sel_bg_color"},
-            {"ord_unchanged", "ord_unchanged_color"},
-            {"ord_changed", "ord_changed_color"},
-        };
-        for (const auto& row : rows)
-            QTest::newRow(row[0]) << QString::fromLatin1(row[0]) << QString::fromLatin1(row[1]);
-    }
+    void colourButtons_data() { addBindings({B::Colour}); }
 
     void colourButtons()
     {
-        QFETCH(QString, button);
-        QFETCH(QString, key);
+        QFETCH(int, row);
         open();
-        auto* b = widget<QPushButton>(button);
-        const QColor initial = toQColor(keyValue(key).value<Rgb>());
+        auto* b = widget<QPushButton>(QLatin1String(binding(row).widget));
+        const Rgb& key = keyOf<Rgb>(row);
+        const QColor initial = toQColor(key);
         QCOMPARE(background(b, QPalette::Button), initial);
         QVERIFY(b->text().isEmpty());
 
@@ -362,7 +342,7 @@ private Q_SLOTS:
         };
         click(b);
         QCOMPARE(offered, initial);
-        QCOMPARE(toQColor(keyValue(key).value<Rgb>()), picked);
+        QCOMPARE(toQColor(key), picked);
         QCOMPARE(b->palette().color(QPalette::Disabled, QPalette::Button), picked);
 
         q->dialogHandler = [&](QDialog& d) {
@@ -371,69 +351,40 @@ private Q_SLOTS:
             return int(QDialog::Rejected);
         };
         click(b);
-        QCOMPARE(toQColor(keyValue(key).value<Rgb>()), picked);
+        QCOMPARE(toQColor(key), picked);
         QCOMPARE(background(b, QPalette::Button), picked);
     }
 
     void pathFields_data()
     {
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("indicator");
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<QString>("accepted");
-        QTest::addColumn<QString>("rejected");
-        const QString tool = path("tool");
-        const QString styles = path("styles.css");
-        const QString tmp = path("tmp");
-        QTest::newRow("FB2 viewer") << "fb2viewer_l"
-                                    << "fb2_ok"
-                                    << "fb2_viewer" << tool << styles;
-        QTest::newRow("LRF viewer") << "lrfviewer_l"
-                                    << "lrf_ok"
-                                    << "lrf_viewer" << tool << tmp;
-        QTest::newRow("converter") << "fb2lrf_l"
-                                   << "fb2lrf_ok"
-                                   << "fb2lrf" << tool << path("missing");
-        QTest::newRow("styles file") << "fb2styles_l"
-                                     << "fb2styles_ok"
-                                     << "fb2lrf_styles_file" << styles << tmp;
-        QTest::newRow("EPUB temporary directory") << "epub_tmp_l"
-                                                  << "epub_tmp_ok"
-                                                  << "epub_tmp_dir" << tmp << styles;
-        QTest::newRow("LRF temporary directory") << "fb2lrf_tmp_l"
-                                                 << "fb2lrf_tmp_ok"
-                                                 << "fb2lrf_tmp_dir" << tmp << tool;
-        QTest::newRow("command line") << "fb2lrf_cmd"
-                                      << "fb2lrf_cmd_ok"
-                                      << "fb2lrf_cmd"
-                                      << "%FB2LRF %STYLES %INP -o %OUT"
-                                      << "%FB2LRF %INP";
+        addBindings({B::Executable, B::ReadableFile, B::Directory, B::CommandLine});
     }
 
     void pathFields()
     {
-        QFETCH(QString, field);
-        QFETCH(QString, indicator);
-        QFETCH(QString, key);
-        QFETCH(QString, accepted);
-        QFETCH(QString, rejected);
+        QFETCH(int, row);
+        const ConfigBinding& b = binding(row);
+        const auto [accepted, rejected] = pathSamples(b.kind);
         open();
-        auto* edit = widget<QLineEdit>(field);
-        auto* light = widget<QLabel>(indicator);
+        auto* edit = widget<QLineEdit>(QLatin1String(b.widget));
+        auto* light = widget<QLabel>(QLatin1String(b.indicator));
+        const QString& key = keyOf<QString>(row);
 
-        type(edit, accepted);
-        QCOMPARE(light->text(), QStringLiteral("OK"));
-        QCOMPARE(background(light, QPalette::Window), validColour);
-        QVERIFY(light->autoFillBackground());
-        QCOMPARE(keyValue(key).toString(), accepted);
+        for (const QString& text : rejected) {
+            type(edit, accepted);
+            QCOMPARE(light->text(), QStringLiteral("OK"));
+            QCOMPARE(background(light, QPalette::Window), validColour);
+            QVERIFY(light->autoFillBackground());
+            QCOMPARE(key, accepted);
 
-        type(edit, rejected);
-        QCOMPARE(light->text(), QStringLiteral("NA"));
-        QCOMPARE(background(light, QPalette::Window), invalidColour);
-        QVERIFY(keyValue(key).toString().isEmpty());
-        QCOMPARE(edit->text(), rejected);
-        // Paths never hold the OK button back.
-        verifyOk(true);
+            type(edit, text);
+            QCOMPARE(light->text(), QStringLiteral("NA"));
+            QCOMPARE(background(light, QPalette::Window), invalidColour);
+            QVERIFY2(key.isEmpty(), qPrintable(text));
+            QCOMPARE(edit->text(), text);
+            // Paths never hold the OK button back.
+            verifyOk(true);
+        }
     }
 
     void missingViewerIsEmptiedAtOpen()
@@ -453,82 +404,46 @@ private Q_SLOTS:
 
     void browseButtons_data()
     {
-        QTest::addColumn<QString>("button");
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<QString>("caption");
-        QTest::addColumn<QString>("chosen");
-        QTest::newRow("FB2 viewer") << "fb2viewer_browse"
-                                    << "fb2viewer_l"
-                                    << "fb2_viewer"
-                                    << "Select FB2 Viewer" << path("tool");
-        QTest::newRow("LRF viewer") << "lrfviewer_browse"
-                                    << "lrfviewer_l"
-                                    << "lrf_viewer"
-                                    << "Select LRF Viewer" << path("tool");
-        QTest::newRow("converter") << "fb2lrf_browse"
-                                   << "fb2lrf_l"
-                                   << "fb2lrf"
-                                   << "Select FB2LRF convertor" << path("tool");
-        QTest::newRow("styles") << "fb2styles_browse"
-                                << "fb2styles_l"
-                                << "fb2lrf_styles_file"
-                                << "Select FB2LRF styles file" << path("styles.css");
-        QTest::newRow("EPUB temp") << "epub_tmp_browse"
-                                   << "epub_tmp_l"
-                                   << "epub_tmp_dir"
-                                   << "Select EPUB temp. directory" << path("tmp");
-        QTest::newRow("LRF temp") << "fb2lrf_tmp_browse"
-                                  << "fb2lrf_tmp_l"
-                                  << "fb2lrf_tmp_dir"
-                                  << "Select FB2LRF temp. directory" << path("tmp");
+        QTest::addColumn<int>("row");
+        const auto rows = configBindings();
+        for (int i = 0; i < int(rows.size()); ++i) {
+            if (rows[i].browse)
+                QTest::newRow(rows[i].browse) << i;
+        }
     }
 
     void browseButtons()
     {
-        QFETCH(QString, button);
-        QFETCH(QString, field);
-        QFETCH(QString, key);
-        QFETCH(QString, caption);
-        QFETCH(QString, chosen);
+        QFETCH(int, row);
+        const ConfigBinding& b = binding(row);
+        const QString caption = QStringLiteral("Select ") + QLatin1String(b.what);
+        const QString chosen = pathSamples(b.kind).first;
         open();
-        auto* edit = widget<QLineEdit>(field);
+        auto* edit = widget<QLineEdit>(QLatin1String(b.widget));
+        auto* button = widget<QPushButton>(QLatin1String(b.browse));
         const QString before = edit->text();
 
-        click(widget<QPushButton>(button)); // nothing chosen
+        click(button); // nothing chosen
         QCOMPARE(q->askedTexts, QStringList{caption});
         QCOMPARE(edit->text(), before);
 
         q->fileAnswers = {chosen};
-        click(widget<QPushButton>(button));
+        click(button);
         QCOMPARE(edit->text(), chosen);
-        QCOMPARE(keyValue(key).toString(), chosen);
+        QCOMPARE(keyOf<QString>(row), chosen);
     }
 
-    void invalidRuleHoldsOkBack_data()
-    {
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<int>("level"); // 0: the collection-name rule
-        QTest::newRow("collection names") << "dir_rules"
-                                          << "coll_names_replacement" << 0;
-        QTest::newRow("first sort key") << "s1_re"
-                                        << "s1_sort_replacement" << 1;
-        QTest::newRow("second sort key") << "s2_re"
-                                         << "s2_sort_replacement" << 2;
-        QTest::newRow("third sort key") << "s3_re"
-                                        << "s3_sort_replacement" << 3;
-    }
+    void invalidRuleHoldsOkBack_data() { addBindings({B::Rule}); }
 
     void invalidRuleHoldsOkBack()
     {
-        QFETCH(QString, field);
-        QFETCH(QString, key);
-        QFETCH(int, level);
+        QFETCH(int, row);
+        const int level = binding(row).level; // 0: the collection-name rule
         putDateOnLevel(settings(), level == 3 ? 1 : 3);
         open();
-        auto* edit = widget<QLineEdit>(field);
-        const QString before = keyValue(key).toString();
+        auto* edit = widget<QLineEdit>(QLatin1String(binding(row).widget));
+        const QString& key = keyOf<QString>(row);
+        const QString before = key;
         const CompiledRule& compiled =
             level == 0 ? settings().collNamesRule : settings().sortRule[level - 1];
 
@@ -537,25 +452,42 @@ private Q_SLOTS:
                  qPrintable(errorLine()));
         QVERIFY(errorLine().contains(QRegularExpression(QStringLiteral("(")).errorString()));
         verifyOk(false);
-        QCOMPARE(keyValue(key).toString(), before);
+        QCOMPARE(key, before);
 
         // Not a rule at all: invalid, but nothing to explain.
         type(edit, QStringLiteral("s/a/b"));
         verifyOk(false);
         QVERIFY(errorLine().isEmpty());
-        QCOMPARE(keyValue(key).toString(), before);
+        QCOMPARE(key, before);
 
         type(edit, QStringLiteral("s/x/y/"));
         verifyOk(true);
         QVERIFY(errorLine().isEmpty());
-        QCOMPARE(keyValue(key).toString(), QStringLiteral("s/x/y/"));
+        QCOMPARE(key, QStringLiteral("s/x/y/"));
         QCOMPARE(compiled.pattern.pattern(), QStringLiteral("x"));
         QCOMPARE(compiled.replacement, QStringLiteral("y"));
 
         type(edit, QString());
         verifyOk(true);
-        QVERIFY(keyValue(key).toString().isEmpty());
+        QVERIFY(key.isEmpty());
         QVERIFY(compiled.pattern.pattern().isEmpty());
+    }
+
+    // A widget added to the form without its row would neither show nor store its key.
+    void everyFieldIsBound()
+    {
+        open();
+        QSet<QString> bound;
+        for (const ConfigBinding& b : configBindings())
+            bound.insert(QLatin1String(b.widget));
+        for (QWidget* w : dialog->findChildren<QWidget*>()) {
+            if (w->objectName().startsWith(QLatin1String("qt_")))
+                continue; // the parts of a compound widget
+            if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w) ||
+                qobject_cast<QLineEdit*>(w) || qobject_cast<QSpinBox*>(w) ||
+                qobject_cast<QPlainTextEdit*>(w))
+                QVERIFY2(bound.contains(w->objectName()), qPrintable(w->objectName()));
+        }
     }
 
     void okWaitsForEveryField()
