@@ -452,6 +452,13 @@ private Q_SLOTS:
         QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("F2")), Qt::LeftButton);
         QCOMPARE(w->rFPanel->count(), rowsBefore + 1);
         QVERIFY(w->rFPanel->isActive()); // the button took no focus
+
+        // F10 on the button reaches the exit question through the active panel.
+        q.answers = {Questions::No};
+        QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("F10")), Qt::LeftButton);
+        QCOMPARE(q.asked.size(), 1);
+        QCOMPARE(q.asked[0].text, quitText);
+        QVERIFY(w->isVisible());
     }
 
     void focusReturnsAfterDialogs_data()
