@@ -89,10 +89,10 @@ bool FPanel::findDevice(bool* ok)
                "<b>Options/Collections</b> configuration screen and define another root "
                "directory for PRS505.")
                 .arg(nbsp(kind), nbsp(chosen.drive), nbsp(chosen.dbName), nbsp(booksSetting)));
-        if (umountAction)
-            umountAction->setEnabled(false);
-        if (scanAction)
-            scanAction->setEnabled(false);
+        if (widgets.umount)
+            widgets.umount->setEnabled(false);
+        if (widgets.scan)
+            widgets.scan->setEnabled(false);
         return false;
     }
 
@@ -117,18 +117,18 @@ bool FPanel::findDevice(bool* ok)
            "color=#0000ff>%3</font></b><br>Start in <b><font color=#0000ff>%4</b><br>%5")
             .arg(nbsp(kind), nbsp(chosen.drive), nbsp(chosen.dbName), nbsp(start), status);
 
-    if (umountAction) {
+    if (widgets.umount) {
         if (sd) {
-            umountAction->setText(QStringLiteral("U&mount SD card"));
-            umountAction->setIcon(QIcon(QStringLiteral(":/icons/Graphics/SD.png")));
+            widgets.umount->setText(QStringLiteral("U&mount SD card"));
+            widgets.umount->setIcon(QIcon(QStringLiteral(":/icons/Graphics/SD.png")));
         } else {
-            umountAction->setText(tr("U&mount Sony eBook PRS505"));
-            umountAction->setIcon(QIcon(QStringLiteral(":/icons/Graphics/quirebay.png")));
+            widgets.umount->setText(tr("U&mount Sony eBook PRS505"));
+            widgets.umount->setIcon(QIcon(QStringLiteral(":/icons/Graphics/quirebay.png")));
         }
-        umountAction->setEnabled(loaded);
+        widgets.umount->setEnabled(loaded);
     }
-    if (scanAction)
-        scanAction->setEnabled(loaded);
+    if (widgets.scan)
+        widgets.scan->setEnabled(loaded);
     if (ok)
         *ok = loaded;
 
@@ -143,12 +143,12 @@ void FPanel::unmountReset(const QString& systemRoot)
     mediaFile.clear();
     rootPath = systemRoot;
     resetToFilesystem();
-    if (umountAction) {
-        umountAction->setText(QStringLiteral("U&mount"));
-        umountAction->setEnabled(false);
+    if (widgets.umount) {
+        widgets.umount->setText(QStringLiteral("U&mount"));
+        widgets.umount->setEnabled(false);
     }
-    if (scanAction)
-        scanAction->setEnabled(false);
+    if (widgets.scan)
+        widgets.scan->setEnabled(false);
 }
 
 bool FPanel::updateColl()

@@ -21,7 +21,8 @@ QStringList FPanel::rowTexts() const
 
 void FPanel::saveOrder()
 {
-    ::saveOrder(*this, rowTexts(), nameEdit ? nameEdit->text() : QString(), questions(), this);
+    ::saveOrder(*this, rowTexts(), widgets.nameEdit ? widgets.nameEdit->text() : QString(),
+                questions(), this);
     setChanged(false);
 }
 
