@@ -11,6 +11,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+
+#include <unistd.h>
 
 namespace
 {
@@ -30,6 +36,41 @@ std::optional<BackupOffer> noOffer(const QString& why, QString* whyNot)
 QString dateOf(const QDateTime& time)
 {
     return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// Copies the open source to path a block at a time, so that a file of any size costs one buffer,
+// through a temporary file beside path renamed over it: path is replaced whole, and a link
+// there is replaced rather than written through.
+bool copyAside(QFile& source, const QString& path, QString& error)
+{
+    const auto failed = [&](const QString& file, const QString& why) {
+        error = Text::tr("Can't write %1: %2").arg(file, why);
+        return false;
+    };
+    QTemporaryFile temp(path + QStringLiteral(".XXXXXX"));
+    if (!temp.open())
+        return failed(path, temp.errorString());
+    while (!source.atEnd()) {
+        const QByteArray block = source.read(1 << 20);
+        if (source.error() != QFileDevice::NoError) {
+            error = Text::tr("Can't read %1: %2").arg(source.fileName(), source.errorString());
+            return false;
+        }
+        if (temp.write(block) != block.size())
+            return failed(path, temp.errorString());
+    }
+    if (!temp.flush())
+        return failed(path, temp.errorString());
+    if (::fsync(temp.handle()) != 0)
+        return failed(path, qt_error_string(errno));
+    // A temporary file is private; the copy is an ordinary one.
+    temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther);
+    if (::rename(QFile::encodeName(temp.fileName()).constData(),
+                 QFile::encodeName(path).constData()) != 0)
+        return failed(path, qt_error_string(errno));
+    temp.setAutoRemove(false);
+    return true;
 }
 
 QString blue(const QString& text)
@@ -92,25 +133,17 @@ bool restoreBackup(const BackupOffer& offer, QString& error)
             return false;
         }
     }
-    QByteArray damaged;
-    {
-        QFile current(offer.dbFile);
-        if (!openRegularFile(current, offer.dbFile, offer.volume, &why)) {
-            error = Text::tr("Can't read %1: %2").arg(offer.dbFile, why);
-            return false;
-        }
-        damaged = current.readAll();
-        if (current.error() != QFileDevice::NoError) {
-            error = Text::tr("Can't read %1: %2").arg(offer.dbFile, current.errorString());
-            return false;
-        }
-    }
     // Copied aside rather than renamed: at every moment a database is in its place.
-    for (const auto& [path, bytes] : {std::pair{kept, damaged}, {offer.dbFile, offer.backup}}) {
-        if (!replaceFileOnVolume(path, bytes, offer.volume, &why)) {
-            error = Text::tr("Can't write %1: %2").arg(path, why);
-            return false;
-        }
+    QFile current(offer.dbFile);
+    if (!openRegularFile(current, offer.dbFile, offer.volume, &why)) {
+        error = Text::tr("Can't read %1: %2").arg(offer.dbFile, why);
+        return false;
+    }
+    if (!copyAside(current, kept, error))
+        return false;
+    if (!replaceFileOnVolume(offer.dbFile, offer.backup, offer.volume, &why)) {
+        error = Text::tr("Can't write %1: %2").arg(offer.dbFile, why);
+        return false;
     }
     qCDebug(lcReaderDb) << "Restored" << offer.dbFile << "from" << offer.backupFile;
     return true;
