@@ -6,6 +6,7 @@
 #include "panel/FPanel.h"
 #include "readerdb/Media.h"
 #include "readerdb/ReaderVolume.h"
+#include "readerdb/RestoreBackup.h"
 #include "settings/Settings.h"
 
 #include <QAction>
@@ -100,8 +101,14 @@ bool FPanel::findDevice(bool* ok)
     media = new Media(bookCache, dbBooks, this);
     media->keepDocument = false;
     QString error;
-    const bool loaded = sd ? media->readCacheXml(rootPath, start, mediaFile, error)
-                           : media->readMediaXml(rootPath, start, mediaFile, error);
+    const auto load = [&] {
+        return sd ? media->readCacheXml(rootPath, start, mediaFile, error)
+                  : media->readMediaXml(rootPath, start, mediaFile, error);
+    };
+    bool loaded = load();
+    // A database hosed by an unplug may have a backup that loads; the report tells what is now.
+    if (!loaded && offerBackupRestore(questions(), mediaFile, sd, rootPath, start, error))
+        loaded = load();
 
     QString status;
     if (sd)
