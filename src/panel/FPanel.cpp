@@ -1,6 +1,7 @@
 #include "panel/FPanel.h"
 
 #include "bookinfo/ReadBookInfo.h"
+#include "common/Paths.h"
 #include "common/Questions.h"
 #include "convert/Viewer.h"
 #include "dialogs/Colours.h"

@@ -1,3 +1,4 @@
+#include "common/Paths.h"
 #include "common/Questions.h"
 #include "common/Report.h"
 #include "dialogs/CollectionDecision.h"
@@ -71,7 +72,7 @@ bool FPanel::findDevice(bool* ok)
 
     const bool sd = chosen.isSd != 0;
     const QString booksSetting = sd ? settings().root_sd : settings().root_prs;
-    QString start = joinVolumePath(chosen.drive, booksSetting);
+    QString start = childPath(chosen.drive, booksSetting);
     // The books directory of a reader on "/" may be "/" itself.
     while (start.endsWith(QLatin1Char('/')) && start.size() > 1)
         start.chop(1);

@@ -1,5 +1,6 @@
 #include "panel/FPanel.h"
 
+#include "common/Paths.h"
 #include "common/Questions.h"
 #include "fileops/FileOps.h"
 #include "fileops/OrderFiles.h"

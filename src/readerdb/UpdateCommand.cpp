@@ -1,5 +1,6 @@
 #include "readerdb/UpdateCommand.h"
 
+#include "common/Paths.h"
 #include "common/StreamReport.h"
 #include "readerdb/Media.h"
 #include "readerdb/ReaderVolume.h"
@@ -133,7 +134,7 @@ int runUpdate(const UpdateRequest& request, Settings& settings, QTextStream& out
                                   "Reader/database/cache.xml).")
                              .arg(request.volume));
     const QString booksDir =
-        joinVolumePath(request.volume, db->card ? settings.root_sd : settings.root_prs);
+        childPath(request.volume, db->card ? settings.root_sd : settings.root_prs);
     if (!QFileInfo(booksDir).isDir())
         return fail(err, Text::tr("%1: books directory not found.").arg(booksDir));
 

@@ -5,6 +5,7 @@
 #include "panel/FPanel.h"
 #include "panel/NameEdit.h"
 #include "settings/Settings.h"
+#include "support/FullDisk.h"
 #include "support/Mounts.h"
 #include "support/ScriptedQuestions.h"
 #include "support/TestMain.h"
@@ -597,11 +598,8 @@ private Q_SLOTS:
             QFile f(target);
             QVERIFY(f.open(QIODevice::WriteOnly) && f.write(old) == old.size());
         }
-        QFile filler(disk.path() + QStringLiteral("/filler"));
-        QVERIFY(filler.open(QIODevice::WriteOnly));
-        while (filler.write(QByteArray(4096, 'x')) == 4096 && filler.flush()) {
-        }
-        filler.close();
+        const QString filler = disk.path() + QStringLiteral("/filler");
+        QVERIFY(fillDisk(filler));
 
         ScriptedQuestions q;
         auto w = start();
@@ -619,7 +617,7 @@ private Q_SLOTS:
         kept.close();
 
         // With room again the same export is written whole and says nothing.
-        QVERIFY(filler.remove());
+        QVERIFY(QFile::remove(filler));
         q.asked.clear();
         q.fileAnswers = {target};
         action(*w, "actionExport")->trigger();

@@ -10,6 +10,7 @@
 #include "readerdb/ReaderVolume.h"
 #include "settings/Settings.h"
 #include "support/BookWriters.h"
+#include "support/FullDisk.h"
 #include "support/Mounts.h"
 #include "support/ReaderFixtures.h"
 #include "support/ScriptedQuestions.h"
@@ -710,11 +711,8 @@ private Q_SLOTS:
             QSKIP(qPrintable(why));
         TmpfsMount disk(1024 * 1024);
         QVERIFY(disk.mounted);
-        QFile filler(disk.path() + QStringLiteral("/filler"));
-        QVERIFY(filler.open(QIODevice::WriteOnly));
-        while (filler.write(QByteArray(4096, 'x')) == 4096 && filler.flush()) {
-        }
-        filler.close();
+        const QString filler = disk.path() + QStringLiteral("/filler");
+        QVERIFY(fillDisk(filler));
         QStringList problems;
         const QString base = disk.path() + QStringLiteral("/demo");
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^demo: cannot")));
@@ -728,7 +726,7 @@ private Q_SLOTS:
         QCOMPARE(QDir(base).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList());
         // With room, both volumes are there.
-        QVERIFY(filler.remove());
+        QVERIFY(QFile::remove(filler));
         QCOMPARE(prepareDemoVolumes(base).size(), 2);
     }
 };

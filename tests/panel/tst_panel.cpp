@@ -1,4 +1,5 @@
 #include "PanelRig.h"
+#include "common/Paths.h"
 #include "dialogs/Colours.h"
 #include "fileops/OrderFiles.h"
 #include "fileops/PanelListing.h"
