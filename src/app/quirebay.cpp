@@ -48,6 +48,7 @@ quirebay::quirebay(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWindow
                     {QStringLiteral("name"), {ui->name_l, ui->name}},
                     {QStringLiteral("author"), {ui->author_l, ui->author}},
                     {QStringLiteral("title"), {ui->title_l, ui->title}}});
+    info->setCoverLabel(ui->cover);
 
     fKeys = new QList<QPushButton*>;
     const QList<std::pair<QPushButton*, void (quirebay::*)()>> keys = {
