@@ -48,6 +48,7 @@ quirebay::quirebay(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWindow
                     {QStringLiteral("name"), {ui->name_l, ui->name}},
                     {QStringLiteral("author"), {ui->author_l, ui->author}},
                     {QStringLiteral("title"), {ui->title_l, ui->title}}});
+    info->setCoverLabel(ui->cover);
 
     fKeys = {ui->F2, ui->F3, ui->F4, ui->F5, ui->F6, ui->F7, ui->F8, ui->F9, ui->F10};
     for (int i = 0; i < fKeys.size(); ++i) {
