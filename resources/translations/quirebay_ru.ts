@@ -183,6 +183,10 @@
         <translation>Окно журнала (хода работы) закрывается само, если всё прошло успешно</translation>
     </message>
     <message>
+        <source>Show the book&apos;s cover in the information frame</source>
+        <translation>Показывать обложку книги в информационной строке</translation>
+    </message>
+    <message>
         <source>F9 action</source>
         <translation>Действие F9</translation>
     </message>
