@@ -1,5 +1,7 @@
 #include "platform/FileCopy.h"
 
+#include "platform/Volumes.h"
+
 #include <QFile>
 
 #include <atomic>
@@ -183,6 +185,8 @@ EntryCopy::Start EntryCopy::fail(int error)
 
 EntryCopy::Start EntryCopy::make(const QByteArray& path)
 {
+    if (onGoneVolume(QFile::decodeName(path)))
+        return fail(ENODEV);
     if (link) {
         if (::symlink(linkText.constData(), path.constData()) != 0)
             return errno == EEXIST ? Start::Exists : fail(errno);
