@@ -147,7 +147,8 @@ Q_SIGNALS:
     void infoReq(BookCache* cache, const QString& dirname, const QString& fname);
 
 public Q_SLOTS:
-    bool findDevice(bool* ok);
+    // among: the volumes to look at, every one when empty.
+    bool findDevice(bool* ok, const QStringList& among = {});
     bool findDevice() { return findDevice(nullptr); }
     void saveOrder();
     void enumerate();

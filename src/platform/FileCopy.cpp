@@ -297,6 +297,8 @@ CopyResult copyToNewFile(const QString& source, const QString& target, const Cop
 
 bool renameNoReplace(const QString& source, const QString& target)
 {
+    if (onGoneVolume(target))
+        return false;
     return ::renameat2(AT_FDCWD, nativePath(source).constData(), AT_FDCWD,
                        nativePath(target).constData(), RENAME_NOREPLACE) == 0;
 }

@@ -25,7 +25,8 @@ public:
     struct Options {
         QString busAddress;                                       // empty: the system bus
         QString mountTable = QStringLiteral("/proc/self/mounts"); // the kernel's, or a test's file
-        int settleMs = 1000;
+        // Most of the time from a mount to the reader shown, which should stay under a second.
+        int settleMs = 750;
         int waitMs = 3000; // at most this long for the bus and for each answer on it
         int lookMs = 2000; // the last resort's interval
     };
