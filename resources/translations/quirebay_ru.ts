@@ -1744,6 +1744,45 @@ Can&apos;t read %1: %2
     </message>
 </context>
 <context>
+    <name>ReaderArrival</name>
+    <message>
+        <source>Reader</source>
+        <translation>Ридер</translation>
+    </message>
+    <message>
+        <source>Dismiss</source>
+        <translation>Скрыть</translation>
+    </message>
+    <message>
+        <source>A reader volume has arrived on %1.</source>
+        <translation>Подключён том ридера: %1.</translation>
+    </message>
+    <message>
+        <source>&amp;Open it</source>
+        <translation>&amp;Открыть</translation>
+    </message>
+    <message>
+        <source>A card for the reader has arrived on %1; it has no database yet.</source>
+        <translation>Подключена карта для ридера: %1; базы на ней ещё нет.</translation>
+    </message>
+    <message>
+        <source>&amp;Prepare and open it</source>
+        <translation>&amp;Подготовить и открыть</translation>
+    </message>
+    <message>
+        <source>Prepare the card</source>
+        <translation>Подготовка карты</translation>
+    </message>
+    <message>
+        <source>Can&apos;t write the card&apos;s database: %1</source>
+        <translation>Не удалось записать базу карты: %1</translation>
+    </message>
+    <message>
+        <source>%1 has been removed; the panels that showed it are in your home folder now.</source>
+        <translation>%1 отключён; панели, которые его показывали, перешли в домашнюю папку.</translation>
+    </message>
+</context>
+<context>
     <name>UnZip</name>
     <message>
         <source>ZIP operation completed successfully.</source>
@@ -2234,6 +2273,46 @@ Do you want to revert every setting to its default?</source>
 Положение окон сохранится.
 
 Вернуть все параметры к значениям по умолчанию?</translation>
+    </message>
+    <message>
+        <source>%1: unmounted.</source>
+        <translation>%1: отмонтирован.</translation>
+    </message>
+    <message>
+        <source>%1: still mounted. %2</source>
+        <translation>%1: всё ещё смонтирован. %2</translation>
+    </message>
+    <message>
+        <source>In use by: %1.</source>
+        <translation>Используется программами: %1.</translation>
+    </message>
+    <message>
+        <source>Eject reader</source>
+        <translation>Извлечение ридера</translation>
+    </message>
+    <message>
+        <source>No reader is mounted.</source>
+        <translation>Ни один ридер не смонтирован.</translation>
+    </message>
+    <message>
+        <source>The book order in %1 has changed. Save it before the reader is ejected?</source>
+        <translation>Порядок книг в %1 изменён. Сохранить его перед извлечением ридера?</translation>
+    </message>
+    <message>
+        <source>The reader is switched off and can be unplugged.</source>
+        <translation>Ридер выключен, его можно отсоединить.</translation>
+    </message>
+    <message>
+        <source>The reader can be unplugged.</source>
+        <translation>Ридер можно отсоединить.</translation>
+    </message>
+    <message>
+        <source>E&amp;ject reader</source>
+        <translation>&amp;Извлечь ридер</translation>
+    </message>
+    <message>
+        <source>&amp;Open the reader that arrived</source>
+        <translation>&amp;Открыть подключённый ридер</translation>
     </message>
 </context>
 </TS>

@@ -1,5 +1,6 @@
 #include "app/quirebay.h"
 
+#include "app/ReaderArrival.h"
 #include "common/Questions.h"
 #include "dialogs/Info.h"
 #include "dialogs/WindowState.h"
@@ -43,6 +44,8 @@ quirebay::quirebay(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWindow
     ui->F9->setToolTip(tr("Copy and convert every FB2 file to EPUB"));
 
     buildMenus();
+    arrival = new ReaderArrival(this, lFPanel, rFPanel,
+                                findChild<QAction*>(QStringLiteral("actionOpenArrived")));
 
     info->setItems({{QStringLiteral("path"), {ui->path_l, ui->path}},
                     {QStringLiteral("name"), {ui->name_l, ui->name}},
@@ -116,7 +119,8 @@ void quirebay::buildMenus()
             action->setIcon(icon(iconName));
         if (!key.isEmpty())
             action->setShortcut(key);
-        connect(action, &QAction::triggered, this, slot);
+        if (slot)
+            connect(action, &QAction::triggered, this, slot);
         return action;
     };
     // The panel handles these keys itself; in the menu they only show the key.
@@ -172,6 +176,10 @@ void quirebay::buildMenus()
     umountAction =
         add(actions, QT_TR_NOOP("U&mount"), "umount.png", {}, &quirebay::umount, "actionUmount");
     umountAction->setEnabled(false);
+    add(actions, QT_TR_NOOP("E&ject reader"), "umount.png", QKeySequence(Qt::CTRL | Qt::Key_J),
+        &quirebay::ejectReader, "actionEjectReader");
+    add(actions, QT_TR_NOOP("&Open the reader that arrived"), "bookshelf.png",
+        QKeySequence(Qt::CTRL | Qt::Key_O), nullptr, "actionOpenArrived");
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     add(help, QT_TR_NOOP("&About"), "quirebay.png", {}, &quirebay::about, "actionAbout");
@@ -227,6 +235,7 @@ FPanel* quirebay::activePanel() const
 
 void quirebay::restoreAndShow()
 {
+    arrival->start();
     restoreWindowGeometry(this, mainGroup, 0.8);
     QSettings store;
     store.beginGroup(mainGroup);

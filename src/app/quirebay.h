@@ -10,6 +10,7 @@ class FPanel;
 class Info;
 class QAction;
 class QPushButton;
+class ReaderArrival;
 namespace Ui
 {
 class MainWindow;
@@ -47,6 +48,8 @@ public Q_SLOTS:
     void config_export();
     void about();
     void umount();
+    // Writes what is pending, then unmounts the reader's memory and card and switches it off.
+    void ejectReader();
 
 private Q_SLOTS:
     void findDevice();
@@ -85,6 +88,8 @@ private:
     void showStartDirectory(FPanel* panel, const QString& dir);
 
     Ui::MainWindow* ui;
+    // Follows the reader plugged in and pulled while the window is open.
+    ReaderArrival* arrival = nullptr;
     // The panel that had the keyboard focus last; it gets it back after a dialog.
     QPointer<FPanel> lastPanel;
     // Set once the exit was confirmed, so that closing the windows asks nothing more.

@@ -146,7 +146,8 @@ Q_SIGNALS:
     void exitRequested();
 
 public Q_SLOTS:
-    bool findDevice(bool* ok);
+    // among: the volumes to look at, every one when empty.
+    bool findDevice(bool* ok, const QStringList& among = {});
     bool findDevice() { return findDevice(nullptr); }
     void saveOrder();
     void enumerate();

@@ -42,12 +42,12 @@ QList<DeviceCandidate> findCandidates(const QStringList& drives)
 }
 } // namespace
 
-bool FPanel::findDevice(bool* ok)
+bool FPanel::findDevice(bool* ok, const QStringList& among)
 {
     if (ok)
         *ok = false;
 
-    const QList<DeviceCandidate> candidates = findCandidates(driveList());
+    const QList<DeviceCandidate> candidates = findCandidates(among.isEmpty() ? driveList() : among);
     if (candidates.isEmpty())
         return false;
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 // Why a volume was not released.
 enum class EjectFailure {
@@ -38,3 +40,30 @@ struct EjectLimits {
 EjectResult ejectDrive(const QString& root, const EjectLimits& limits = {});
 // The same over the bus at the given D-Bus address list (the system bus above).
 EjectResult ejectDrive(const QString& busAddress, const QString& root, const EjectLimits& limits);
+
+// One volume of a reader being ejected.
+struct VolumeRelease {
+    QString root;
+    EjectResult result; // why it stayed mounted, when it did
+    // For a busy volume: the programs that hold files or folders on it ("name (pid)"), as far
+    // as this user may see them.
+    QStringList holders;
+};
+
+struct ReaderEject {
+    QList<VolumeRelease> volumes;
+    // The drives powered off (or ejected where they cannot be powered off), as object paths.
+    QStringList releasedDrives;
+    // Every volume was unmounted.
+    bool ok() const;
+};
+
+// Releases every volume of a reader (its internal memory and its SD card): each is flushed and
+// unmounted, then each drive whose volumes are all unmounted is powered off where it allows it
+// (ejected otherwise). Runs aside like ejectDrive.
+ReaderEject ejectReader(const QStringList& roots, const EjectLimits& limits = {});
+ReaderEject ejectReader(const QString& busAddress, const QStringList& roots,
+                        const EjectLimits& limits);
+
+// The processes that have a file or their working folder below root, as "name (pid)".
+QStringList programsUsing(const QString& root);

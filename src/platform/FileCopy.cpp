@@ -1,5 +1,7 @@
 #include "platform/FileCopy.h"
 
+#include "platform/Volumes.h"
+
 #include <QFile>
 
 #include <atomic>
@@ -183,6 +185,8 @@ EntryCopy::Start EntryCopy::fail(int error)
 
 EntryCopy::Start EntryCopy::make(const QByteArray& path)
 {
+    if (onGoneVolume(QFile::decodeName(path)))
+        return fail(ENODEV);
     if (link) {
         if (::symlink(linkText.constData(), path.constData()) != 0)
             return errno == EEXIST ? Start::Exists : fail(errno);
@@ -293,6 +297,8 @@ CopyResult copyToNewFile(const QString& source, const QString& target, const Cop
 
 bool renameNoReplace(const QString& source, const QString& target)
 {
+    if (onGoneVolume(target))
+        return false;
     return ::renameat2(AT_FDCWD, nativePath(source).constData(), AT_FDCWD,
                        nativePath(target).constData(), RENAME_NOREPLACE) == 0;
 }

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSet>
 #include <QStorageInfo>
 
@@ -12,6 +14,9 @@ Q_LOGGING_CATEGORY(lcPlatform, "quirebay.platform")
 
 namespace
 {
+
+QMutex goneMutex;
+QStringList goneRoots;
 
 QStringList& extras()
 {
@@ -133,4 +138,25 @@ SpaceInfo spaceOf(const QString& path)
 QString systemHome()
 {
     return QDir::homePath();
+}
+
+void setVolumeGone(const QString& root, bool gone)
+{
+    const QString clean = QDir::cleanPath(root);
+    const QMutexLocker lock(&goneMutex);
+    goneRoots.removeAll(clean);
+    if (gone)
+        goneRoots.append(clean);
+}
+
+bool onGoneVolume(const QString& path)
+{
+    const QMutexLocker lock(&goneMutex);
+    if (goneRoots.isEmpty())
+        return false;
+    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    for (const QString& root : std::as_const(goneRoots))
+        if (isInside(clean, root))
+            return true;
+    return false;
 }

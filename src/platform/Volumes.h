@@ -30,3 +30,8 @@ SpaceInfo spaceOf(const QString& path);
 
 // Where a panel goes when its volume disappears.
 QString systemHome();
+
+// Volumes that left while the program ran (pulled, or unmounted by another program): a copy
+// writes nothing below them, even where the folder they were mounted on is still there.
+void setVolumeGone(const QString& root, bool gone);
+bool onGoneVolume(const QString& path);

@@ -4,6 +4,7 @@
 #include "common/FileIdentity.h"
 #include "common/Paths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -30,6 +31,33 @@ std::optional<ReaderDatabase> findReaderDatabase(const QString& root)
             return ReaderDatabase{file, kDatabaseNames[card], card != 0};
     }
     return std::nullopt;
+}
+
+bool isFreshCard(const QString& root)
+{
+    return QFileInfo(childPath(root, QStringLiteral("Sony Reader"))).isDir() &&
+           !findReaderDatabase(root);
+}
+
+bool prepareCardDatabase(const QString& root, QString* error)
+{
+    const QString file = childPath(root, kDatabaseNames[1]);
+    const QString dir = QFileInfo(file).path();
+    if (const QString why = leadsOutOfVolume(dir, root); !why.isEmpty()) {
+        *error = QStringLiteral("%1: %2").arg(dir, why);
+        return false;
+    }
+    if (!QDir().mkpath(dir)) {
+        *error = QStringLiteral("%1: %2").arg(dir, qt_error_string(errno));
+        return false;
+    }
+    QString why;
+    if (!replaceFileOnVolume(
+            file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<cache>\n</cache>\n", root, &why)) {
+        *error = QStringLiteral("%1: %2").arg(file, why);
+        return false;
+    }
+    return true;
 }
 
 DatabaseLock::DatabaseLock(DatabaseLock&& other) noexcept

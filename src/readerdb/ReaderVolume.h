@@ -16,6 +16,13 @@ struct ReaderDatabase {
 // The database of the volume at root, or nothing when neither file is there.
 std::optional<ReaderDatabase> findReaderDatabase(const QString& root);
 
+// A card the reader has set up but not yet written its database on: its folder is there, its
+// cache.xml is not.
+bool isFreshCard(const QString& root);
+// Writes an empty cache.xml onto such a card, for the collection update to fill; false with the
+// file and the reason in *error.
+bool prepareCardDatabase(const QString& root, QString* error);
+
 // One update of a volume's database at a time, between processes and within one: an exclusive
 // advisory lock (flock) on a file beside the database, its name with ".lock" added. The lock
 // ends with this object and with its process however that ends, so a killed update locks nobody

@@ -300,8 +300,12 @@ private Q_SLOTS:
             QCOMPARE(left->currentDir(), canonical(home.path()));
             QCOMPARE(box.title, QStringLiteral("umount complete"));
             QCOMPARE(box.text, QStringLiteral("eBook on %1 successfully unmounted.").arg(root));
-            QCOMPARE(udisks.calls(), (QStringList{"GetManagedObjects /org/freedesktop/UDisks2",
-                                                  "Unmount " + block, "Eject " + drive}));
+            // The window's volume watch asks for the objects too, whenever they change.
+            QStringList calls = udisks.calls();
+            QVERIFY(calls.indexOf("GetManagedObjects /org/freedesktop/UDisks2") <
+                    calls.indexOf("Unmount " + block));
+            calls.removeAll("GetManagedObjects /org/freedesktop/UDisks2");
+            QCOMPARE(calls, (QStringList{"Unmount " + block, "Eject " + drive}));
             QVERIFY(!media);
             QVERIFY(!left->media);
             QVERIFY(left->mediaFile.isEmpty());

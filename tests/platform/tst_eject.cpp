@@ -9,6 +9,7 @@
 #include <QDBusConnectionInterface>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -152,6 +153,58 @@ private Q_SLOTS:
         QCOMPARE(udisks.mountPointsOf(sdb1).isEmpty(), result.ok());
         if (!result.ok())
             QVERIFY(!result.detail.isEmpty());
+    }
+
+    // The reader's memory and card: both flushed and unmounted, then their drive powered off.
+    // A busy card keeps the drive on, and the report names the program that holds it.
+    void ejectReader_data()
+    {
+        QTest::addColumn<bool>("cardBusy");
+        QTest::newRow("both released") << false;
+        QTest::newRow("card busy") << true;
+    }
+
+    void ejectReader()
+    {
+        QFETCH(bool, cardBusy);
+        const QString card = volumes.filePath(QStringLiteral("SD CARD"));
+        QVERIFY(QDir().mkpath(card));
+        const QString memory = UDisksStandIn::blockPath(QStringLiteral("sdb"));
+        const QString sd = UDisksStandIn::blockPath(QStringLiteral("sdc"));
+        const QString drive = UDisksStandIn::drivePath(QStringLiteral("r"));
+        udisks.reset({{memory, {volume()}, drive}, {sd, {card}, drive}}, {{drive}});
+        QProcess holder;
+        qint64 holderPid = 0;
+        if (cardBusy) {
+            udisks.failOn(sd, QStringLiteral("Unmount"),
+                          QStringLiteral("org.freedesktop.UDisks2.Error.DeviceBusy"));
+            holder.setWorkingDirectory(card);
+            holder.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+            QVERIFY(holder.waitForStarted());
+            holderPid = holder.processId();
+        }
+
+        const ReaderEject result = ::ejectReader({volume(), card});
+        holder.kill();
+        holder.waitForFinished();
+
+        QCOMPARE(result.volumes.size(), 2);
+        QCOMPARE(result.volumes[0].root, volume());
+        QVERIFY(result.volumes[0].result.ok());
+        QCOMPARE(result.volumes[1].root, card);
+        QCOMPARE(result.ok(), !cardBusy);
+        QCOMPARE(udisks.mountPointsOf(memory), QStringList());
+        if (cardBusy) {
+            QCOMPARE(result.volumes[1].result.failure, EjectFailure::Busy);
+            QCOMPARE(result.volumes[1].holders,
+                     QStringList{QStringLiteral("sleep (%1)").arg(holderPid)});
+            QCOMPARE(udisks.poweredOffDrives(), QStringList());
+            QCOMPARE(result.releasedDrives, QStringList());
+        } else {
+            QCOMPARE(udisks.mountPointsOf(sd), QStringList());
+            QCOMPARE(udisks.poweredOffDrives(), QStringList{drive});
+            QCOMPARE(result.releasedDrives, QStringList{drive});
+        }
     }
 
     // A bus that takes the connection and then says nothing costs the time limit, not the

@@ -17,6 +17,27 @@ using Interfaces = QMap<QString, QVariantMap>;
 using ManagedObjects = QMap<QDBusObjectPath, Interfaces>;
 
 const QString root = QStringLiteral("/org/freedesktop/UDisks2");
+const QString blockIface = QStringLiteral("org.freedesktop.UDisks2.Block");
+const QString filesystemIface = QStringLiteral("org.freedesktop.UDisks2.Filesystem");
+
+QVariant mountPointsValue(const QStringList& mountPoints)
+{
+    QByteArrayList points;
+    for (const QString& point : mountPoints)
+        points.append(QFile::encodeName(point) + '\0');
+    return QVariant::fromValue(points);
+}
+
+Interfaces interfacesOf(const UDisksStandIn::Block& block)
+{
+    Interfaces interfaces;
+    interfaces.insert(blockIface,
+                      {{QStringLiteral("Drive"), QVariant::fromValue(QDBusObjectPath(block.drive))},
+                       {QStringLiteral("HintSystem"), block.hintSystem}});
+    interfaces.insert(filesystemIface,
+                      {{QStringLiteral("MountPoints"), mountPointsValue(block.mountPoints)}});
+    return interfaces;
+}
 } // namespace
 
 class UDisksService : public QDBusVirtualObject
@@ -47,12 +68,16 @@ public:
         if (failure != owner.failures.cend())
             return connection.send(message.createErrorReply(
                 failure.value(), QStringLiteral("refused by the stand-in: ") + call));
+        const bool sent = connection.send(message.createReply());
         if (message.member() == QLatin1String("Unmount")) {
             for (UDisksStandIn::Block& block : owner.blocks)
                 if (block.path == message.path())
                     block.mountPoints.clear();
+            connection.send(UDisksStandIn::mountPointsSignal(message.path(), {}));
         }
-        return connection.send(message.createReply());
+        if (message.member() == QLatin1String("PowerOff"))
+            owner.poweredOff.append(message.path());
+        return sent;
     }
 
 private:
@@ -61,19 +86,8 @@ private:
     ManagedObjects managedObjects() const
     {
         ManagedObjects objects;
-        for (const UDisksStandIn::Block& block : owner.blocks) {
-            Interfaces interfaces;
-            interfaces.insert(
-                QStringLiteral("org.freedesktop.UDisks2.Block"),
-                {{QStringLiteral("Drive"), QVariant::fromValue(QDBusObjectPath(block.drive))},
-                 {QStringLiteral("HintSystem"), block.hintSystem}});
-            QByteArrayList points;
-            for (const QString& point : block.mountPoints)
-                points.append(QFile::encodeName(point) + '\0');
-            interfaces.insert(QStringLiteral("org.freedesktop.UDisks2.Filesystem"),
-                              {{QStringLiteral("MountPoints"), QVariant::fromValue(points)}});
-            objects.insert(QDBusObjectPath(block.path), interfaces);
-        }
+        for (const UDisksStandIn::Block& block : owner.blocks)
+            objects.insert(QDBusObjectPath(block.path), interfacesOf(block));
         for (const UDisksStandIn::Drive& drive : owner.drives) {
             Interfaces interfaces;
             interfaces.insert(QStringLiteral("org.freedesktop.UDisks2.Drive"),
@@ -135,6 +149,7 @@ void UDisksStandIn::reset(const QList<Block>& newBlocks, const QList<Drive>& new
     drives = newDrives;
     failures.clear();
     received.clear();
+    poweredOff.clear();
 }
 
 void UDisksStandIn::failOn(const QString& path, const QString& method, const QString& errorName)
@@ -166,4 +181,60 @@ QString UDisksStandIn::blockPath(const QString& name)
 QString UDisksStandIn::drivePath(const QString& name)
 {
     return root + QStringLiteral("/drives/") + name;
+}
+
+QDBusMessage UDisksStandIn::mountPointsSignal(const QString& path, const QStringList& points)
+{
+    QDBusMessage signal =
+        QDBusMessage::createSignal(path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                   QStringLiteral("PropertiesChanged"));
+    signal << filesystemIface
+           << QVariantMap{{QStringLiteral("MountPoints"), mountPointsValue(points)}}
+           << QStringList();
+    return signal;
+}
+
+void UDisksStandIn::addBlock(const Block& block)
+{
+    {
+        QMutexLocker lock(&mutex);
+        blocks.append(block);
+    }
+    QDBusMessage signal =
+        QDBusMessage::createSignal(root, QStringLiteral("org.freedesktop.DBus.ObjectManager"),
+                                   QStringLiteral("InterfacesAdded"));
+    signal << QVariant::fromValue(QDBusObjectPath(block.path))
+           << QVariant::fromValue(interfacesOf(block));
+    QDBusConnection(connectionName).send(signal);
+}
+
+void UDisksStandIn::removeBlock(const QString& path)
+{
+    {
+        QMutexLocker lock(&mutex);
+        blocks.removeIf([&path](const Block& block) { return block.path == path; });
+    }
+    QDBusMessage signal =
+        QDBusMessage::createSignal(root, QStringLiteral("org.freedesktop.DBus.ObjectManager"),
+                                   QStringLiteral("InterfacesRemoved"));
+    signal << QVariant::fromValue(QDBusObjectPath(path))
+           << QStringList{blockIface, filesystemIface};
+    QDBusConnection(connectionName).send(signal);
+}
+
+void UDisksStandIn::setMountPoints(const QString& path, const QStringList& points)
+{
+    {
+        QMutexLocker lock(&mutex);
+        for (Block& block : blocks)
+            if (block.path == path)
+                block.mountPoints = points;
+    }
+    QDBusConnection(connectionName).send(mountPointsSignal(path, points));
+}
+
+QStringList UDisksStandIn::poweredOffDrives() const
+{
+    QMutexLocker lock(&mutex);
+    return poweredOff;
 }

@@ -9,12 +9,14 @@
 #include <memory>
 
 class QDBusConnection;
+class QDBusMessage;
 class UDisksService;
 
 // A stand-in for the UDisks2 daemon on a private bus: it owns org.freedesktop.UDisks2, answers
-// GetManagedObjects and the Filesystem.Unmount, Drive.Eject and Drive.PowerOff calls, and
-// records every call. It runs in a thread of its own so that the blocking calls of the code
-// under test, made from the main thread, get their answers.
+// GetManagedObjects and the Filesystem.Unmount, Drive.Eject and Drive.PowerOff calls, records
+// every call, and signals the devices that come and go and the mount points that change. It runs in
+// a thread of its own so that the blocking calls of the code under test, made from the main thread,
+// get their answers.
 class UDisksStandIn
 {
 public:
@@ -48,6 +50,13 @@ public:
     void failOn(const QString& path, const QString& method, const QString& errorName);
     // Every call received, as "Method path" (GetManagedObjects included), in order.
     QStringList calls() const;
+    // Each of these changes the objects and says so on the bus as UDisks2 does:
+    // InterfacesAdded, InterfacesRemoved and PropertiesChanged of MountPoints.
+    void addBlock(const Block& block);
+    void removeBlock(const QString& path);
+    void setMountPoints(const QString& path, const QStringList& points);
+    // The drives that were powered off, in order.
+    QStringList poweredOffDrives() const;
     // Mount points still listed for the block at path (a successful Unmount clears them).
     QStringList mountPointsOf(const QString& path) const;
 
@@ -56,11 +65,13 @@ public:
 
 private:
     friend class UDisksService;
+    static QDBusMessage mountPointsSignal(const QString& path, const QStringList& points);
     mutable QMutex mutex;
     QList<Block> blocks;
     QList<Drive> drives;
     QMap<QString, QString> failures; // "Method path" -> error name
     QStringList received;
+    QStringList poweredOff;
     QThread thread;
     std::unique_ptr<UDisksService> service;
     QString connectionName;
