@@ -96,6 +96,7 @@ void Config::bindWidgets()
     bindCheckBox(ui->log_disapp, s.log_disappears, &Config::log_disapp);
     bindRadio(ui->f9_lrf, s.f9_lrf, &Config::f9_lrf);
     bindText(ui->hide_files, s.hide_files, &Config::hide_files);
+    bindCheckBox(ui->skip_comp, s.skip_companions, &Config::skip_comp);
 
     bindButton(ui->reg_fg, &Config::reg_fg_slot);
     bindButton(ui->reg_bg, &Config::reg_bg_slot);
@@ -318,6 +319,11 @@ void Config::conf_max(int value)
 void Config::conf_over(bool on)
 {
     settings().conf_overwrite = on;
+}
+
+void Config::skip_comp(bool on)
+{
+    settings().skip_companions = on;
 }
 
 void Config::fb2_patt(const QString& text)

@@ -57,6 +57,7 @@ private Q_SLOTS:
     void insertsel(bool on);
     void log_disapp(bool on);
     void rmousesel(bool on);
+    void skip_comp(bool on);
     void nf_reg_bg_slot();
     void nf_reg_fg_slot();
     void nf_sel_bg_slot();

@@ -173,6 +173,7 @@ private Q_SLOTS:
             {"conf_over", "conf_overwrite"},
             {"conf_exit", "conf_exit"},
             {"log_disapp", "log_disappears"},
+            {"skip_comp", "skip_companions"},
             {"dir_case", "repl_casesensitive"},
             {"dir_greedy", "repl_greedy"},
             {"tr_author", "translit_author"},
