@@ -9,10 +9,13 @@
 #include "settings/Settings.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -36,6 +39,24 @@ bool isDotEntry(const QString& name)
 bool fatForbids(QChar c)
 {
     return c.unicode() < 0x20 || QStringView(u"\\:*?\"<>|").contains(c);
+}
+
+// A source entry as the copy sees it.
+struct Entry {
+    bool isDir = false; // a real directory, not a link to one
+    qint64 bytes = 0;   // what copying it reads
+};
+Entry entryAt(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {
+    };
+    if (::lstat(native.constData(), &st) != 0)
+        return {};
+    // What a link to a book copies is the book; any other link is copied as it stands.
+    if (S_ISLNK(st.st_mode) && (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)))
+        return {};
+    return {S_ISDIR(st.st_mode), S_ISREG(st.st_mode) ? qint64(st.st_size) : 0};
 }
 
 // One entry of a target directory that is there before the copy.
@@ -63,8 +84,8 @@ public:
             if (isDotEntry(name))
                 continue;
             const QString source = childPath(sourceDir, name);
-            const QFileInfo info(source);
-            const bool isDir = info.isDir() && !info.isSymLink();
+            const Entry entry = entryAt(source);
+            const bool isDir = entry.isDir;
             if (!isDir && options.skipCompanions && !renamesOnly && isForeignCompanion(name)) {
                 leaveOut(sourceDir, source);
                 continue;
@@ -102,8 +123,7 @@ public:
                 walk(source, children, target, targetIsDir);
                 continue;
             }
-            // What a link to a book copies is the book; any other link is copied as it stands.
-            const qint64 bytes = info.isSymLink() && !info.isFile() ? 0 : info.size();
+            const qint64 bytes = entry.bytes;
             ++plan.files;
             plan.bytes += bytes;
             if (volume.maxFileBytes > 0 && bytes > volume.maxFileBytes)
