@@ -68,9 +68,10 @@ struct Present {
 class Planner
 {
 public:
-    Planner(const PlanOptions& options, const TargetVolume& volume, bool renamesOnly,
-            CopyPlan& plan)
-        : options(options), volume(volume), renamesOnly(renamesOnly), plan(plan)
+    // top: the directory the copied entries are in.
+    Planner(const QString& top, const PlanOptions& options, const TargetVolume& volume,
+            bool renamesOnly, CopyPlan& plan)
+        : top(top), options(options), volume(volume), renamesOnly(renamesOnly), plan(plan)
     {
     }
 
@@ -186,10 +187,7 @@ private:
             plan.dirsKeeping.insert(d);
     }
 
-public:
-    QString top;
-
-private:
+    const QString top;
     const PlanOptions& options;
     const TargetVolume& volume;
     const bool renamesOnly;
@@ -276,8 +274,7 @@ CopyPlan planCopy(const QString& sourceDir, const QStringList& entries, const QS
     const FileIdentity from = fileIdentity(sourceDir);
     const bool renamesOnly =
         options.move && from.valid && from.device == fileIdentity(targetDir).device;
-    Planner planner(options, volume, renamesOnly, plan);
-    planner.top = sourceDir;
+    Planner planner(sourceDir, options, volume, renamesOnly, plan);
     planner.walk(sourceDir, entries, targetDir, true);
     planner.finish();
     return plan;
