@@ -258,10 +258,10 @@ void TestCopyPlan::space()
     QTemporaryDir base;
     const QString from = base.filePath("from"), to = base.filePath("to");
     QStringList entries;
-    const auto make = [](const QString& root, const QStringList& specs, QStringList* top) {
-        for (const QString& spec : specs) {
-            const QString name = spec.section('=', 0, 0);
-            const qint64 bytes = spec.section('=', 1).toLongLong();
+    const auto make = [](const QString& root, const QStringList& sized, QStringList* top) {
+        for (const QString& item : sized) {
+            const QString name = item.section('=', 0, 0);
+            const qint64 bytes = item.section('=', 1).toLongLong();
             makeTree(root, {name}, {{name, QByteArray(bytes, 'x')}});
             if (top && !top->contains(name.section('/', 0, 0)))
                 top->append(name.section('/', 0, 0));
