@@ -127,6 +127,27 @@ void BM_CopySmallBooks(benchmark::State& st)
 }
 BENCHMARK(BM_CopySmallBooks)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// What working out the copy of the small books costs before its first byte, with FAT's rules
+// for names and letter case: part of BM_CopySmallBooks.
+void BM_PlanSmallBooks(benchmark::State& st)
+{
+    Library& lib = library();
+    const QString target = lib.targetDir + QStringLiteral("/library");
+    if (!QDir().mkpath(target))
+        std::abort();
+    TargetVolume volume;
+    volume.fatNames = volume.ignoresCase = true;
+    for (auto _ : st) {
+        const CopyPlan plan = planCopy(lib.sourceDir + QStringLiteral("/library"), shelves(),
+                                       target, PlanOptions(), volume);
+        if (plan.files != smallFiles)
+            std::abort();
+    }
+    lib.clearTarget();
+    st.counters["files"] = smallFiles;
+}
+BENCHMARK(BM_PlanSmallBooks)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
 // The same tree with cp -r, in the same run, for comparison. On a shared machine compare medians
 // of --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true: the two then take
 // turns, so a change in the machine's speed meets both alike.

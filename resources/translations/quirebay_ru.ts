@@ -536,6 +536,14 @@ Do you want to discard them?</source>
         <translation>В редакторе таблицы стилей есть несохранённые изменения.
 Отказаться от них?</translation>
     </message>
+    <message>
+        <source>Copying</source>
+        <translation>Копирование</translation>
+    </message>
+    <message>
+        <source>Leave out files other systems leave (._*, .DS_Store, Thumbs.db)</source>
+        <translation>Не копировать служебные файлы других систем (._*, .DS_Store, Thumbs.db)</translation>
+    </message>
 </context>
 <context>
     <name>DatabaseLock</name>
@@ -949,6 +957,68 @@ Page: %3/%4</source>
     <message>
         <source>Follow file(s)/dir(s) will be renamed:</source>
         <translation>Будут переименованы следующие файлы и каталоги:</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 байт</translation>
+    </message>
+    <message>
+        <source>Not enough free space on the target: %1 needed, %2 free</source>
+        <translation>Недостаточно места на целевом томе: нужно %1, свободно %2</translation>
+    </message>
+    <message>
+        <source>%1 is larger than a file on the target can be (%2)</source>
+        <translation>%1 больше, чем может быть файл на целевом томе (%2)</translation>
+    </message>
+    <message>
+        <source>%1 and %2 would both be written as %3</source>
+        <translation>%1 и %2 оба были бы записаны как %3</translation>
+    </message>
+    <message>
+        <source>%1 would be written as %2, which is taken by %3</source>
+        <translation>%1 был бы записан как %2, но это имя уже занято: %3</translation>
+    </message>
+    <message>
+        <source>... %1 more</source>
+        <translation>... и ещё %1</translation>
+    </message>
+    <message>
+        <source>The target cannot store these names; they will be written as:</source>
+        <translation>Целевой том не допускает эти имена; они будут записаны как:</translation>
+    </message>
+    <message>
+        <source>%1 files that other systems leave (._*, .DS_Store, Thumbs.db) will be left out.</source>
+        <translation>Служебные файлы других систем (._*, .DS_Store, Thumbs.db) не будут скопированы: %1.</translation>
+    </message>
+    <message>
+        <source>Nothing is written to %1:
+</source>
+        <translation>Ничего не записано в %1:
+</translation>
+    </message>
+    <message>
+        <source>Nothing is written to &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;/b&gt;:&lt;br&gt;</source>
+        <translation>Ничего не записано в &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;/b&gt;:&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>%1 is written as %2
+</source>
+        <translation>%1 записывается как %2
+</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;&lt;font color=#00c0c0&gt;%1&lt;/font&gt;&lt;/b&gt; is written as &lt;b&gt;&lt;font color=#0000ff&gt;%2&lt;/font&gt;&lt;/b&gt;&lt;br&gt;</source>
+        <translation>&lt;b&gt;&lt;font color=#00c0c0&gt;%1&lt;/font&gt;&lt;/b&gt; записывается как &lt;b&gt;&lt;font color=#0000ff&gt;%2&lt;/font&gt;&lt;/b&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>Left out %1 files that other systems leave (._*, .DS_Store, Thumbs.db)
+</source>
+        <translation>Пропущены служебные файлы других систем (._*, .DS_Store, Thumbs.db): %1
+</translation>
+    </message>
+    <message>
+        <source>Left out %1 files that other systems leave (._*, .DS_Store, Thumbs.db)&lt;br&gt;</source>
+        <translation>Пропущены служебные файлы других систем (._*, .DS_Store, Thumbs.db): %1&lt;br&gt;</translation>
     </message>
 </context>
 <context>

@@ -30,6 +30,7 @@ constexpr ConfigBinding bindings[] = {
     {"f9_lrf", &Settings::f9_lrf, B::Radio},
     {"f9_epub", &Settings::f9_lrf, B::RadioOff},
     {"hide_files", &Settings::hide_files, B::Text},
+    {"skip_comp", &Settings::skip_companions, B::Check},
     // Colours
     {"reg_fg", &Settings::reg_fg_color, B::Colour},
     {"reg_bg", &Settings::reg_bg_color, B::Colour},

@@ -182,9 +182,22 @@ QString FileOps::copyRefusal(const QString& sourceDir, const QString& targetDir,
     return {};
 }
 
+CopyPlan FileOps::planCopy(const QString& sourceDir, const QStringList& entries,
+                           const QString& targetDir, bool move, bool convert,
+                           const Settings& settings)
+{
+    PlanOptions options;
+    options.move = move;
+    options.convert = convert;
+    options.lrf = settings.f9_lrf;
+    options.skipCompanions = settings.skip_companions;
+    options.fb2Pattern = settings.fb2_pattern;
+    return ::planCopy(sourceDir, entries, targetDir, options, targetVolumeOf(targetDir));
+}
+
 ConfirmText FileOps::copyConfirmText(const QString& sourceDir, const QString& targetDir,
                                      const QStringList& entries, bool move, bool convert,
-                                     int maxFiles)
+                                     int maxFiles, const CopyPlan& plan)
 {
     QString operation = move ? tr("Move") : tr("Copy");
     QString done = move ? tr("moved") : tr("copied");
@@ -198,7 +211,8 @@ ConfirmText FileOps::copyConfirmText(const QString& sourceDir, const QString& ta
                  "&nbsp;&nbsp;&nbsp;<b><font color=#0000ff>%2</font></b><br>")
                   .arg(esc(sourceDir), esc(targetDir));
     text.t3 = tr("Follow file(s)/dir(s) will be %1:").arg(done);
-    text.flist = flistHtml(sourceDir, entries, maxFiles);
+    text.flist =
+        flistHtml(sourceDir, entries, maxFiles) + planConfirmNotes(plan, sourceDir, maxFiles);
     return text;
 }
 
@@ -217,11 +231,24 @@ ConfirmText FileOps::deleteConfirmText(const QString& dir, const QStringList& en
 bool FileOps::copyEntries(const QStringList& entries, const QString& targetDir, bool moving,
                           bool converting)
 {
+    const CopyPlan planned =
+        planCopy(panel.currentPath, entries, targetDir, moving, converting, settings);
+    if (planned.refused())
+        return refusePlan(planned, targetDir);
+    return copyEntries(entries, targetDir, moving, converting, planned);
+}
+
+bool FileOps::copyEntries(const QStringList& entries, const QString& targetDir, bool moving,
+                          bool converting, const CopyPlan& followed)
+{
     move = moving;
     convert = converting;
+    plan = &followed;
     targetDirs.clear();
     panel.fileAnswer = panel.dirFileAnswer = panel.dirAnswer = 2;
-    countTotals(entries, true);
+    progress = {};
+    progress.filesTotal = followed.files;
+    progress.bytesTotal = followed.bytes;
 
     QString doing = move ? tr("Moving") : tr("Copying");
     if (convert)
@@ -229,6 +256,7 @@ bool FileOps::copyEntries(const QStringList& entries, const QString& targetDir, 
     report.write(
         tr("%1 files to %2\n\n").arg(doing, targetDir),
         tr("%1 files to <b><font color=#0000ff>%2</font></b><br><br>").arg(doing, esc(targetDir)));
+    writePlanNotes();
     report.progress(progress);
     report.pump();
     const FinalProgress final(report, progress);
@@ -247,7 +275,7 @@ bool FileOps::copyEntries(const QStringList& entries, const QString& targetDir, 
                 if (move)
                     removeDirectory(path); // gone already when it was renamed
             }
-        } else {
+        } else if (!plan->leavesOut(path)) {
             files.append(name);
         }
         if (cancelled())
@@ -265,6 +293,35 @@ bool FileOps::copyEntries(const QStringList& entries, const QString& targetDir, 
     return allOk;
 }
 
+bool FileOps::refusePlan(const CopyPlan& refused, const QString& targetDir)
+{
+    report.write(
+        tr("Nothing is written to %1:\n").arg(targetDir),
+        tr("Nothing is written to <b><font color=#0000ff>%1</font></b>:<br>").arg(esc(targetDir)));
+    report.write(planRefusalText(refused, 0, false) + u'\n',
+                 planRefusalText(refused, 0, true) + QStringLiteral("<br>"));
+    report.pump();
+    return false;
+}
+
+void FileOps::writePlanNotes()
+{
+    for (const CopyPlan::Renamed& renamed : plan->renamed)
+        report.write(tr("%1 is written as %2\n").arg(renamed.source, renamed.name),
+                     tr("<b><font color=#00c0c0>%1</font></b> is written as "
+                        "<b><font color=#0000ff>%2</font></b><br>")
+                         .arg(esc(renamed.source), esc(renamed.name)));
+    if (!plan->leftOut.isEmpty())
+        report.write(tr("Left out %1 files that other systems leave (._*, .DS_Store, "
+                        "Thumbs.db)\n")
+                         .arg(plan->leftOut.size()),
+                     tr("Left out %1 files that other systems leave (._*, .DS_Store, "
+                        "Thumbs.db)<br>")
+                         .arg(plan->leftOut.size()));
+    if (!plan->renamed.isEmpty() || !plan->leftOut.isEmpty())
+        report.write(QStringLiteral("\n"), QStringLiteral("<br>"));
+}
+
 bool FileOps::copyFile(const QString& source, const QString& targetDir, qsizetype width)
 {
     const QString name = QFileInfo(source).fileName();
@@ -273,9 +330,10 @@ bool FileOps::copyFile(const QString& source, const QString& targetDir, qsizetyp
         const QString targetName =
             convertedName(name) +
             (settings.f9_lrf ? QStringLiteral(".lrf") : QStringLiteral(".epub"));
-        return convertFile(source, childPath(targetDir, targetName), align);
+        return convertFile(source, childPath(targetDir, plan->targetName(source, targetName)),
+                           align);
     }
-    const QString target = childPath(targetDir, name);
+    const QString target = childPath(targetDir, plan->targetName(source, name));
     EntryCopy copy(source);
 
     // A link to a book is moved as the book: the link itself is all that leaves the source.
@@ -392,7 +450,7 @@ bool FileOps::copyDir(const QString& source, const QString& targetParent)
 {
     const QString name = QFileInfo(source).fileName();
     dirHeader(source, false);
-    const QString target = childPath(targetParent, name);
+    const QString target = childPath(targetParent, plan->targetName(source, name));
     const QFileInfo targetInfo(target);
 
     // Whole by one rename, unless a link in it leads to a book that must arrive as the book.
@@ -431,6 +489,8 @@ bool FileOps::copyDir(const QString& source, const QString& targetParent)
         targetDirs.insert(made);
     bool result = ok;
     if (ok) {
+        files.removeIf(
+            [&](const QString& file) { return plan->leavesOut(childPath(source, file)); });
         const qsizetype width = reportWidth(files);
         for (const QString& file : std::as_const(files)) {
             result = copyFile(childPath(source, file), target, width) && result;
@@ -440,8 +500,8 @@ bool FileOps::copyDir(const QString& source, const QString& targetParent)
         for (const QString& dir : std::as_const(dirs)) {
             const QString sub = childPath(source, dir);
             result = copyDir(sub, target) && result;
-            // A renamed subdirectory is gone already.
-            if (move && result && QFileInfo::exists(sub))
+            // A renamed subdirectory is gone already; one that keeps what was left out stays.
+            if (move && result && QFileInfo::exists(sub) && !plan->keepsLeftOut(sub))
                 result = removeDirectory(sub).isEmpty();
             if (cancelled())
                 return false;

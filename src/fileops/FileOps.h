@@ -2,6 +2,7 @@
 
 #include "common/FileIdentity.h"
 #include "common/Report.h"
+#include "fileops/CopyPlan.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -40,18 +41,31 @@ public:
     // into the source's own directory.
     static QString copyRefusal(const QString& sourceDir, const QString& targetDir,
                                const QStringList& entries, bool convert = false);
+    // The plan of copying entries of sourceDir into targetDir as the settings say, onto the
+    // volume that holds targetDir.
+    static CopyPlan planCopy(const QString& sourceDir, const QStringList& entries,
+                             const QString& targetDir, bool move, bool convert,
+                             const Settings& settings);
+    // The list ends with what the plan writes otherwise than asked and what it leaves out.
     static ConfirmText copyConfirmText(const QString& sourceDir, const QString& targetDir,
                                        const QStringList& entries, bool move, bool convert,
-                                       int maxFiles);
+                                       int maxFiles, const CopyPlan& plan = {});
     static ConfirmText deleteConfirmText(const QString& dir, const QStringList& entries,
                                          int maxFiles);
 
     // Directories first, then files; what succeeded leaves the panel's selection. True for a
-    // clean run (nothing failed, skipped or cancelled).
+    // clean run (nothing failed, skipped or cancelled). Follows plan, which must have been made
+    // for these entries and must not be refused; without one, plans first and writes nothing
+    // when the plan is refused.
     bool copyEntries(const QStringList& entries, const QString& targetDir, bool move, bool convert);
+    bool copyEntries(const QStringList& entries, const QString& targetDir, bool move, bool convert,
+                     const CopyPlan& plan);
     bool deleteEntries(const QStringList& entries);
 
 private:
+    bool refusePlan(const CopyPlan& refused, const QString& targetDir);
+    // The names written otherwise and the files left out, before the first copy.
+    void writePlanNotes();
     bool copyFile(const QString& source, const QString& targetDir, qsizetype width);
     // Whether the existing target may go; the refusal or the skip is reported.
     bool mayReplace(const QString& source, const QString& target, qsizetype align);
@@ -93,6 +107,8 @@ private:
     QWidget* dialogParent;
     bool move = false;
     bool convert = false;
+    // What this copy follows.
+    const CopyPlan* plan = nullptr;
     // The directories this run writes into.
     QSet<FileIdentity> targetDirs;
     ReportProgress progress;

@@ -62,13 +62,21 @@ void FPanel::copyItems(bool move, bool convert)
         questions().warning(this, move ? tr("Move error") : tr("Copy error"), refusal);
         return;
     }
+    // Worked out before anything is written: what the target cannot take is refused whole.
+    const CopyPlan plan =
+        FileOps::planCopy(currentPath, entries, target, move, convert, settings());
+    if (plan.refused()) {
+        questions().warning(this, move ? tr("Move error") : tr("Copy error"),
+                            planRefusalText(plan, settings().conf_max_files));
+        return;
+    }
     if (!confirm(FileOps::copyConfirmText(currentPath, target, entries, move, convert,
-                                          settings().conf_max_files)))
+                                          settings().conf_max_files, plan)))
         return;
 
     Report* report = openReport(this);
     FileOps ops(*this, questions(), *report, settings(), this);
-    const bool clean = ops.copyEntries(entries, target, move, convert);
+    const bool clean = ops.copyEntries(entries, target, move, convert, plan);
     if (move)
         refresh();
     else

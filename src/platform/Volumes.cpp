@@ -132,6 +132,7 @@ SpaceInfo spaceOf(const QString& path)
     result.name = volumeDisplayName(path);
     result.available = quint64(available);
     result.total = quint64(total);
+    result.blockSize = info.blockSize();
     return result;
 }
 

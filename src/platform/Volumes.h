@@ -24,6 +24,7 @@ struct SpaceInfo {
     QString name;
     quint64 available = 0; // bytes available to this user
     quint64 total = 0;
+    qint64 blockSize = 0; // the unit a file's space is taken in
 };
 // Free and total space of the volume holding the directory path.
 SpaceInfo spaceOf(const QString& path);

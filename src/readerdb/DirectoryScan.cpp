@@ -1,5 +1,7 @@
 #include "bookinfo/BookReaders.h"
 #include "bookinfo/ReadBookInfo.h"
+#include "common/Companions.h"
+#include "common/FileAccess.h"
 #include "common/Paths.h"
 #include "common/Report.h"
 #include "readerdb/CollectionLog.h"
@@ -215,7 +217,7 @@ void Media::scanDirectory(const QString& numberPrefix, const QString& parentName
         // The document decides what is known, not the kind or the record: a book that has an
         // element keeps it and never gets a second one.
         const auto [knownId, known] = findTextId(relativePath);
-        if (kind == KindNone && !known)
+        if ((kind == KindNone || isForeignCompanion(entry.fileName())) && !known)
             continue;
         if (!spellable) {
             leaveOut(tr("left out, the name holds control characters: %1"), fullPath);

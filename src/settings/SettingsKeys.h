@@ -19,6 +19,7 @@
     X(int, conf_max_files, 100)                                                                    \
     X(bool, f9_lrf, false)                                                                         \
     X(QString, hide_files, QStringLiteral(".*,*.tmp"))                                             \
+    X(bool, skip_companions, true)                                                                 \
     X(QString, fb2_pattern, QStringLiteral("*.fb2,*.fb2.zip"))                                     \
     X(QString, lrf_viewer, QStringLiteral("/usr/bin/lrfviewer"))                                   \
     X(QString, fb2_viewer, QStringLiteral("/usr/bin/fbreader"))                                    \

@@ -8,6 +8,7 @@
 #include "settings/Settings.h"
 #include "support/BookWriters.h"
 #include "support/CaptureReport.h"
+#include "support/FatVolume.h"
 #include "support/FileTree.h"
 #include "support/ScriptedQuestions.h"
 #include "support/TestMain.h"
@@ -303,6 +304,43 @@ private slots:
         QVERIFY(report.html.endsWith("<b><font color=#ff0000>FAIL - Cancelled</font></b><br>"));
         QVERIFY(!QFileInfo::exists(target()));
         QCOMPARE(folderContents(m_work), QStringList());
+    }
+
+    // F9 onto FAT: a converted name FAT cannot store is written FAT's way, and two books that
+    // would become one EPUB (in any spelling) are refused before anything is converted.
+    void copyWithConversionOntoFat()
+    {
+        const FatVolume volume;
+        QUIREBAY_SKIP_WITHOUT(volume);
+        Fb2Parts parts;
+        parts.bodies = body("<p>x</p>");
+        const QString books = m_tmp.filePath("fat books");
+        QVERIFY(QDir().mkpath(books));
+        makeTree(books, {"what?.fb2", "plain.fb2", "Twice.fb2", "twice.fb2.zip"},
+                 {{"what?.fb2", fb2(parts)}, {"plain.fb2", fb2(parts)}});
+        PanelState panel;
+        panel.currentPath = books;
+        ScriptedQuestions questions;
+        m_settings.f9_lrf = false;
+
+        CaptureReport refused;
+        FileOps(panel, questions, refused, m_settings)
+            .copyEntries({"Twice.fb2", "twice.fb2.zip", "plain.fb2"}, volume.path(), false, true);
+        QVERIFY2(refused.plain.endsWith(books + "/Twice.fb2 and " + books +
+                                        "/twice.fb2.zip would both be written as twice.epub\n"),
+                 qPrintable(refused.plain));
+        QCOMPARE(treeOf(volume.path()), QStringList());
+
+        CaptureReport report;
+        QVERIFY2(FileOps(panel, questions, report, m_settings)
+                     .copyEntries({"what?.fb2", "plain.fb2"}, volume.path(), false, true),
+                 qPrintable(report.plain));
+        QVERIFY(report.plain.contains(books + "/what?.fb2 is written as what_.epub\n"));
+        QCOMPARE(treeOf(volume.path()), QStringList({"plain.epub", "what_.epub"}));
+        QCOMPARE(firstText(entryData(epubEntries(volume.path("what_.epub")), "OEBPS/content.opf"),
+                           "dc:title"),
+                 QStringLiteral("Test book"));
+        QVERIFY(questions.asked.isEmpty());
     }
 
     // F9 onto an existing book: the old one goes only for a complete new one. F9 may write

@@ -61,11 +61,20 @@ struct Rig {
     {
         return rel.isEmpty() ? dir : dir + QLatin1Char('/') + rel;
     }
+    // Set to copy as when the disk filled up after the copy was planned.
+    bool filledSincePlanned = false;
+
     bool copy(const QStringList& entries, bool move = false, const QString& to = {},
               bool convert = false)
     {
         FileOps ops(panel, questions, report, settings());
-        return ops.copyEntries(entries, to.isEmpty() ? target.path() : to, move, convert);
+        const QString into = to.isEmpty() ? target.path() : to;
+        if (!filledSincePlanned)
+            return ops.copyEntries(entries, into, move, convert);
+        PlanOptions options;
+        options.move = move;
+        const CopyPlan plan = planCopy(panel.currentPath, entries, into, options, TargetVolume());
+        return ops.copyEntries(entries, into, move, convert, plan);
     }
     bool remove(const QStringList& entries)
     {
@@ -659,6 +668,7 @@ void TestFileOps::failureGoesOn()
     if (kind == "full") {
         QVERIFY(volume.mounted);
         target = volume.path();
+        rig.filledSincePlanned = true;
     } else if (kind == "readonly") {
         readOnly = std::make_unique<ReadOnlyBind>(rig.t());
         QVERIFY(readOnly->readOnly);
@@ -730,6 +740,7 @@ void TestFileOps::replacedTargetStaysWhole()
     if (kind == "full") {
         QVERIFY(volume.mounted);
         target = volume.path();
+        rig.filledSincePlanned = true;
     } else {
         rig.report.cancelInsideFile = true;
     }

@@ -4,6 +4,7 @@
 #include "dialogs/LogWidget.h"
 #include "settings/Settings.h"
 #include "support/CaptureReport.h"
+#include "support/FatVolume.h"
 #include "support/Mounts.h"
 #include "support/ScriptedQuestions.h"
 #include "support/TestMain.h"
@@ -28,6 +29,8 @@ private Q_SLOTS:
     void sameDirectoryRefused_data();
     void sameDirectoryRefused();
     void progressEndsOnFinalState();
+    void ontoFatConfirmShowsRenames();
+    void ontoFatRefusalAsksNothingMore();
     void deleteOnParentEntryAlone();
     void makeDir_data();
     void makeDir();
@@ -102,6 +105,70 @@ void TestPanelFileOps::rejectedConfirmationDoesNothing()
     QCOMPARE(report.opened, 0);
     QCOMPARE(treeOf(from.path()), QStringList{"a"});
     QCOMPARE(treeOf(to.path()), QStringList());
+}
+
+// Names FAT cannot store are listed with what they become, and written so once confirmed.
+void TestPanelFileOps::ontoFatConfirmShowsRenames()
+{
+    const FatVolume volume;
+    QUIREBAY_SKIP_WITHOUT(volume);
+    QTemporaryDir from;
+    makeTree(from.path(), {"a:b.fb2", "d/x?", "d/._x", "plain.fb2"});
+    PanelRig rig;
+    FPanel& p = *rig.left.panel;
+    QVERIFY(p.cd(from.path()));
+    QVERIFY(rig.right.panel->cd(volume.path()));
+    for (const char* name : {"a:b.fb2", "d", "plain.fb2"})
+        p.selectItem(p.findItems(name, Qt::MatchExactly).first());
+    ScriptedQuestions q;
+    QList<ConfirmSeen> seen;
+    answerConfirm(q, seen, QDialog::Accepted);
+    CaptureReport report;
+
+    QTest::keyClick(&p, Qt::Key_F5);
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.first().flist,
+             QStringLiteral("    d\n    a:b.fb2\n    plain.fb2\n\n"
+                            "The target cannot store these names; they will be written as:\n"
+                            "    d/x? → x_\n    a:b.fb2 → a_b.fb2\n\n"
+                            "1 files that other systems leave (._*, .DS_Store, Thumbs.db) will be "
+                            "left out.\n"));
+    QVERIFY2(report.finished && report.clean, qPrintable(report.plain));
+    QVERIFY(report.plain.contains(from.filePath("a:b.fb2") + " is written as a_b.fb2\n"));
+    QCOMPARE(treeOf(volume.path()), QStringList({"a_b.fb2", "d/", "d/x_", "plain.fb2"}));
+    QCOMPARE(itemTexts(rig.right.panel), (QStringList{"d", "a_b.fb2", "plain.fb2"}));
+}
+
+// Two spellings of one name are refused before the confirmation, naming both.
+void TestPanelFileOps::ontoFatRefusalAsksNothingMore()
+{
+    const FatVolume volume;
+    QUIREBAY_SKIP_WITHOUT(volume);
+    QTemporaryDir from;
+    makeTree(from.path(), {"Book.fb2", "book.fb2"});
+    PanelRig rig;
+    FPanel& p = *rig.left.panel;
+    QVERIFY(p.cd(from.path()));
+    QVERIFY(rig.right.panel->cd(volume.path()));
+    for (const char* name : {"Book.fb2", "book.fb2"})
+        p.selectItem(p.findItems(name, Qt::MatchExactly).first());
+    ScriptedQuestions q;
+    QList<ConfirmSeen> seen;
+    answerConfirm(q, seen, QDialog::Accepted);
+    CaptureReport report;
+
+    QTest::keyClick(&p, Qt::Key_F6);
+    QCOMPARE(seen.size(), 0);
+    QCOMPARE(report.opened, 0);
+    QCOMPARE(q.asked.size(), 1);
+    QCOMPARE(q.asked.first().title, QStringLiteral("Move error"));
+    QCOMPARE(q.asked.first().text,
+             QStringLiteral("<b><font color=#0000ff>%1/Book.fb2</font></b> and <b><font "
+                            "color=#0000ff>%1/book.fb2</font></b> would both be written as "
+                            "<b><font color=#0000ff>book.fb2</font></b>")
+                 .arg(from.path()));
+    QCOMPARE(treeOf(volume.path()), QStringList());
+    QCOMPARE(treeOf(from.path()), QStringList({"Book.fb2", "book.fb2"}));
 }
 
 void TestPanelFileOps::sameDirectoryRefused_data()

@@ -816,6 +816,20 @@ private slots:
         r.checkInvariants();
     }
 
+    // What other systems leave beside a book is no book, whatever its name says.
+    void companionsMakeNoBooks()
+    {
+        Reader r;
+        r.settings.create_others = false;
+        QVERIFY(r.make(noBooks(), {bookFile(QStringLiteral("D/ok.txt")),
+                                   bookFile(QStringLiteral("D/._ok.txt")),
+                                   bookFile(QStringLiteral("D/._ok.PDF"))}));
+        CaptureReport report;
+        QVERIFY(r.update(report));
+        QCOMPARE(r.bookPaths(), QStringList({bookFile(QStringLiteral("D/ok.txt"))}));
+        r.checkInvariants();
+    }
+
     // New books never take an id an element carries, ids never turn negative, and a book
     // without an id of its own gets one, so that no item says "0" or names two books.
     void idsStayTheirOwn_data()
