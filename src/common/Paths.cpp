@@ -14,13 +14,18 @@ QStringView withoutTrailingSeparators(const QString& path)
     return QStringView(path).left(end);
 }
 
+// "/media/a" holds "/media/a/b", not "/media/ab".
+bool spelledBelow(QStringView path, QStringView root)
+{
+    return path.startsWith(root) && (path.size() == root.size() || root.endsWith(kSeparator) ||
+                                     path.at(root.size()) == kSeparator);
+}
+
 // Where the part of path below root begins, or -1 when path does not lie inside root.
 qsizetype belowRootStart(const QString& path, const QString& rootText)
 {
     const QStringView root = withoutTrailingSeparators(rootText);
-    // "/media/a" holds "/media/a/b", not "/media/ab".
-    if (path.startsWith(root) && (path.size() == root.size() || root.endsWith(kSeparator) ||
-                                  path.at(root.size()) == kSeparator))
+    if (spelledBelow(path, root))
         return root.size();
     // Only the file system knows whether another spelling names the root: one that ignores
     // letter case, a link or a second mount leads to the same directory.
@@ -47,6 +52,11 @@ QString childPath(const QString& dir, const QString& name)
     path.reserve(end + 1 + name.size() - start);
     path.append(QStringView(dir).left(end)).append(kSeparator).append(QStringView(name).mid(start));
     return path;
+}
+
+bool isSpelledWithin(const QString& path, const QString& root)
+{
+    return spelledBelow(path, withoutTrailingSeparators(root));
 }
 
 bool isWithinRoot(const QString& path, const QString& root)

@@ -15,6 +15,10 @@ QString childPath(const QString& dir, const QString& name);
 // path itself or a folder above it is root's own directory.
 bool isWithinRoot(const QString& path, const QString& root);
 
+// The text alone: path is root or below it on a path-component boundary, as spelled. For paths
+// that name no file of their own, such as the mount points of a mount table.
+bool isSpelledWithin(const QString& path, const QString& root);
+
 // The part of path below root (isWithinRoot), without leading separators: empty for root
 // itself, and path as it is when it does not lie inside root.
 QString relativeToRoot(const QString& path, const QString& root);

@@ -1,5 +1,7 @@
 #include "platform/VolumeKind.h"
 
+#include "common/Paths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,13 +25,6 @@ QString unescapeMountField(const QByteArray& field)
         }
     }
     return QFile::decodeName(out);
-}
-
-bool isInside(const QString& path, const QString& dir)
-{
-    if (dir == QLatin1String("/"))
-        return path.startsWith(QLatin1Char('/'));
-    return path == dir || path.startsWith(dir + QLatin1Char('/'));
 }
 
 // path with the links of its deepest existing folder resolved, as the mount table names it.
@@ -102,8 +97,8 @@ bool removableDevice(const QString& device, const QString& sysRoot)
 
 bool underMediaFolder(const QString& mountPoint)
 {
-    return isInside(mountPoint, QStringLiteral("/media")) ||
-           isInside(mountPoint, QStringLiteral("/run/media"));
+    return isSpelledWithin(mountPoint, QStringLiteral("/media")) ||
+           isSpelledWithin(mountPoint, QStringLiteral("/run/media"));
 }
 } // namespace
 
@@ -117,7 +112,7 @@ VolumeKind volumeKindOf(const QString& path, const QByteArray& mounts, const QSt
             continue;
         const QString at = unescapeMountField(fields[1]);
         // The later of two mounts at one place covers the earlier.
-        if (!isInside(target, at) || at.size() < kind.mountPoint.size())
+        if (!isSpelledWithin(target, at) || at.size() < kind.mountPoint.size())
             continue;
         kind.mountPoint = at;
         kind.device = unescapeMountField(fields[0]);

@@ -157,7 +157,7 @@ bool onGoneVolume(const QString& path)
         return false;
     const QString clean = QDir::cleanPath(QDir(path).absolutePath());
     for (const QString& root : std::as_const(goneRoots))
-        if (isInside(clean, root))
+        if (isWithinRoot(clean, root))
             return true;
     return false;
 }
