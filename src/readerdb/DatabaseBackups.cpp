@@ -1,6 +1,7 @@
 #include "readerdb/DatabaseBackups.h"
 
 #include "common/FileAccess.h"
+#include "platform/VolumeKind.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -13,40 +14,14 @@
 namespace
 {
 
-// The mount table writes a space, tab, line break and backslash as \040, \011, \012 and \134.
-QString unescapeMountField(const QByteArray& field)
-{
-    QByteArray out;
-    out.reserve(field.size());
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        if (field.at(i) == '\\' && i + 3 < field.size()) {
-            bool ok = false;
-            const int code = field.mid(i + 1, 3).toInt(&ok, 8);
-            if (ok && code < 256) {
-                out.append(char(code));
-                i += 3;
-                continue;
-            }
-        }
-        out.append(field.at(i));
-    }
-    return QFile::decodeName(out);
-}
-
 // The device mounted at dir (canonical), the last mount there winning; empty when none is.
 QString deviceMountedAt(const QString& dir, const QString& mounts)
 {
     QFile table(mounts);
     if (!table.open(QIODevice::ReadOnly))
         return QString();
-    QString device;
-    const QList<QByteArray> lines = table.readAll().split('\n');
-    for (const QByteArray& line : lines) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() >= 2 && unescapeMountField(fields.at(1)) == dir)
-            device = unescapeMountField(fields.at(0));
-    }
-    return device;
+    const VolumeKind kind = volumeKindOf(dir, table.readAll());
+    return kind.mountPoint == dir ? kind.device : QString();
 }
 
 // The entry of linkDir that links to device, or empty.
