@@ -141,6 +141,7 @@ void Config::bindWidgets()
     bindCheckBox(ui->coll_enum, s.enumerate_collections, &Config::coll_enum);
     bindCheckBox(ui->coll_empty, s.create_empty_collections, &Config::coll_empty);
     bindCheckBox(ui->coll_dummy, s.dummy_books_in_empty_collections, &Config::coll_dummy);
+    bindRadio(ui->coll_keep, s.keep_other_collections, &Config::coll_keep);
 
     bindRadio(ui->sorder_a, s.sort_order_asc, &Config::sorder_a);
     bindRadio(ui->s1_a, s.sort1_author, &Config::sort1_a);
@@ -208,6 +209,7 @@ void Config::syncDependents()
     (s.select_directories ? ui->sel_dirs : ui->sel_files)->setChecked(true);
     (s.sort_order_asc ? ui->sorder_a : ui->sorder_d)->setChecked(true);
     (s.f9_lrf ? ui->f9_lrf : ui->f9_epub)->setChecked(true);
+    (s.keep_other_collections ? ui->coll_keep : ui->coll_rebuild)->setChecked(true);
 
     concat_sl(s.concatenate);
     others_sl(s.create_others);
@@ -283,6 +285,11 @@ void Config::cmousesel(bool on)
 void Config::coll_dummy(bool on)
 {
     settings().dummy_books_in_empty_collections = on;
+}
+
+void Config::coll_keep(bool on)
+{
+    settings().keep_other_collections = on;
 }
 
 void Config::coll_enum(bool on)

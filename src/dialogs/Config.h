@@ -40,6 +40,7 @@ private Q_SLOTS:
     void cmousesel(bool on);
     void coll_dummy(bool on);
     void coll_enum(bool on);
+    void coll_keep(bool on);
     void collectdbg(bool on);
     void concat_s(const QString& text);
     void conf_dir(bool on);

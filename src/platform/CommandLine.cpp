@@ -83,6 +83,11 @@ CommandLineResult parseCommandLine(const QStringList& arguments)
                  "program, for this run only; the stored settings stay as they are."),
         QStringLiteral("FILE"));
     parser.addOption(config);
+    const QCommandLineOption keepOther(
+        QStringLiteral("keep-other-collections"),
+        Text::tr("With --update: keep the collections made on the reader or by another program, "
+                 "less the books that are gone, whatever the settings say."));
+    parser.addOption(keepOther);
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  Text::tr("Book files for --info; IN and OUT for --convert."),
                                  QStringLiteral("[FILE...]"));
@@ -136,10 +141,13 @@ CommandLineResult parseCommandLine(const QStringList& arguments)
         options.update = fi.canonicalFilePath();
         options.dryRun = parser.isSet(dryRun);
         options.configFile = parser.value(config);
+        options.keepOtherCollections = parser.isSet(keepOther);
         if (parser.isSet(config) && options.configFile.isEmpty())
             return usage(Text::tr("--config needs a file name."));
     } else if (parser.isSet(dryRun) || parser.isSet(config)) {
         return usage(Text::tr("--dry-run and --config are only taken with --update."));
+    } else if (parser.isSet(keepOther)) {
+        return usage(Text::tr("--keep-other-collections is only taken with --update."));
     }
     options.demo = parser.isSet(demo);
     options.info = parser.isSet(info);

@@ -14,6 +14,7 @@ struct CommandLineOptions {
     QString update;    // reader volume of --update, canonical; empty without it
     bool dryRun = false;
     QString configFile; // --config FILE of --update
+    bool keepOtherCollections = false;
 };
 
 struct CommandLineResult {

@@ -26,5 +26,5 @@ bool Media::updateCollections(Report& report, const Settings& settings)
     if (!run.makePlan())
         return false;
     plan = run.plan;
-    return applyPlan(plan, report, settings);
+    return applyPlan(*plan, report, settings);
 }

@@ -18,6 +18,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 class Questions;
@@ -154,8 +155,9 @@ public:
     // The generation the preview text was taken from; any other one makes the text stale.
     quint64 editedGeneration = 0;
     QStringList listing;
-    // What the last update planned, and the collections it made, by title, with their items.
-    UpdatePlan plan;
+    // What the last update since the load planned, and the collections it made, by title, with
+    // their items.
+    std::optional<UpdatePlan> plan;
     QMap<QString, QList<qint32>> collections;
     std::array<QString, kStageCount> stageDumps;
     // Changes with every load and update: a preview made from an earlier state is not written.

@@ -3,6 +3,7 @@
 #include "common/StreamReport.h"
 #include "readerdb/Media.h"
 #include "readerdb/ReaderVolume.h"
+#include "readerdb/UpdateSummary.h"
 #include "settings/Settings.h"
 
 #include <QCoreApplication>
@@ -76,6 +77,8 @@ int runUpdate(const UpdateRequest& request, Settings& settings, QTextStream& out
     QString error;
     if (!loadSettings(request.configFile, settings, error))
         return fail(err, error);
+    if (request.keepOtherCollections)
+        settings.keep_other_collections = true;
 
     const std::optional<ReaderDatabase> db = findReaderDatabase(request.volume);
     if (!db)
@@ -104,6 +107,7 @@ int runUpdate(const UpdateRequest& request, Settings& settings, QTextStream& out
     StreamReport report(out);
     if (!media.updateCollections(report, settings))
         return fail(err, Text::tr("The update did not finish; %1 is unchanged.").arg(db->file));
+    out << QLatin1Char('\n') << summaryText(*media.plan);
 
     if (request.dryRun) {
         out << QLatin1Char('\n') << Text::tr("Dry run: nothing written to %1").arg(db->file)
