@@ -21,6 +21,7 @@ bool Media::updateCollections(Report& report, const Settings& settings)
     }
     // Whatever this run leaves in the document, a preview taken before it is stale.
     ++generation;
+    plan.reset();
     writeUpdateHeading(report, tr("Scan for books"), true);
     UpdateRun run(*this, report, settings);
     if (!run.makePlan())

@@ -70,13 +70,15 @@ private Q_SLOTS:
     void updatesAVolume_data();
     void updatesAVolume();
     void configForOneRun();
+    void keepsCollectionsMadeElsewhere();
 };
 
 void TestUpdateCommand::help()
 {
     const Run run = quirebay({"--help"});
     QCOMPARE(run.code, 0);
-    for (const char* option : {"--update <DIR>", "--dry-run", "--config <FILE>"})
+    for (const char* option :
+         {"--update <DIR>", "--dry-run", "--config <FILE>", "--keep-other-collections"})
         QVERIFY2(run.out.contains(option), option);
 }
 
@@ -87,6 +89,8 @@ void TestUpdateCommand::wrongCommandLine_data()
     const QString dir = tmp.path();
     QTest::newRow("no such volume") << QStringList{"--update", dir + "/none"} << "--update: \"";
     QTest::newRow("dry run alone") << QStringList{"--dry-run"} << "only taken with --update";
+    QTest::newRow("keep alone") << QStringList{"--keep-other-collections"}
+                                << "only taken with --update";
     QTest::newRow("config alone") << QStringList{"--config", "x.ini"} << "only taken with --update";
     QTest::newRow("with --info") << QStringList{"--update", dir, "--info", "a.fb2"}
                                  << "cannot be combined";
@@ -251,6 +255,42 @@ void TestUpdateCommand::configForOneRun()
     // Without the file the stored settings apply.
     QCOMPARE(quirebay({"--update", root.path()}).code, 0);
     QVERIFY(bytesOf(file).contains("title=\"My+Classics\""));
+}
+
+// A playlist the folders do not make stays with --keep-other-collections and goes without it;
+// the summary after the log says which.
+void TestUpdateCommand::keepsCollectionsMadeElsewhere()
+{
+    QTemporaryDir root;
+    const QString books = booksRelativePath(Volume::Internal);
+    Database db;
+    db.nextId = 10;
+    db.books = {book(books + "/Shelf/a.fb2", 1), book(books + "/Shelf/b.fb2", 2)};
+    db.playlists = {{"Favourites", 3, {2}}};
+    const QString file = makeVolume(root.path(), Volume::Internal, db,
+                                    {{books + "/Shelf/a.fb2", fb2Bytes({{"A", "", "B"}}, "C")},
+                                     {books + "/Shelf/new.fb2", fb2Bytes({{"D", "", "E"}}, "F")}});
+    const QByteArray before = bytesOf(file);
+
+    Run run = quirebay({"--update", root.path(), "--dry-run", "--keep-other-collections"});
+    QCOMPARE(run.code, 0);
+    QVERIFY2(run.out.contains("\nSummary\n    Collections added: 1\n        Shelf\n"
+                              "    Collections removed: 0\n    Collections renamed: 0\n"
+                              "    Collections kept: 0\n"
+                              "    Collections made elsewhere, kept: 1\n        Favourites\n"
+                              "    Books added: 1\n        " +
+                              books + "/Shelf/new.fb2\n    Books removed: 1\n        " + books +
+                              "/Shelf/b.fb2\n    Books moved: 0\n"),
+             qPrintable(run.out));
+    QCOMPARE(bytesOf(file), before);
+
+    run = quirebay({"--update", root.path(), "--keep-other-collections"});
+    QCOMPARE(run.code, 0);
+    QVERIFY(bytesOf(file).contains("title=\"Favourites\""));
+    run = quirebay({"--update", root.path()});
+    QCOMPARE(run.code, 0);
+    QVERIFY(run.out.contains("    Collections removed: 1\n        Favourites\n"));
+    QVERIFY(!bytesOf(file).contains("title=\"Favourites\""));
 }
 
 QUIREBAY_TEST_MAIN(TestUpdateCommand)

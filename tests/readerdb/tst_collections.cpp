@@ -1295,8 +1295,11 @@ private slots:
             db.books.append(movable(bookFile("A/twin.txt"), 9));
         db.playlists = {{"Favourites", 10, {7, 8}}, {"A", 11, {7, 8}}};
         QVERIFY(r.make(db, {bookFile("A/stays.txt")}));
-        QVERIFY(placeFile(r.books() + u'/' + to, kBookTime.addSecs(secondsOff),
+        // Moved as F4 and F6 move on one volume: renamed, keeping the time.
+        QVERIFY(placeFile(r.books() + QStringLiteral("/A/old.txt"), kBookTime.addSecs(secondsOff),
                           also == u"size" ? "123456" : "12345"));
+        QVERIFY(QDir().mkpath(QFileInfo(r.books() + u'/' + to).path()));
+        QVERIFY(QFile::rename(r.books() + QStringLiteral("/A/old.txt"), r.books() + u'/' + to));
         if (also == u"C/copy.txt")
             QVERIFY(placeFile(r.books() + u'/' + also));
         CaptureReport report;
