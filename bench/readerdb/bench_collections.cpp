@@ -3,6 +3,10 @@
 // read from their files (LRF, EPUB, FB2 and TXT in turn); the document is serialized at the end.
 // As in the panel, the load before it keeps only the book cache, so the update reads the file
 // again. Target: 20,000 books under one second, and 40,000 under 2.2 times that.
+// With a second argument, that many of the known books have moved to the next folder; with a
+// third of 1 their elements carry their files' size and time, so each is matched as a move, and
+// with 0 they do not, so each is removed and added again. Target: the matching of 2,000 moved
+// books adds under 10% to the update.
 
 #include "common/Report.h"
 #include "readerdb/Media.h"
@@ -10,6 +14,7 @@
 #include "support/BookWriters.h"
 #include "support/ReaderFixtures.h"
 
+#include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
 
@@ -53,26 +58,41 @@ QString newBookName(int n)
     return QStringLiteral("new%1.%2").arg(n).arg(QLatin1String(suffixes[n % 4]));
 }
 
-const Volume& volume(int books)
+const Volume& volume(int books, int moved, bool matching)
 {
-    static QHash<int, Volume> made;
-    if (const auto it = made.constFind(books); it != made.constEnd())
+    static QHash<QString, Volume> made;
+    const QString name = QStringLiteral("reader%1-%2-%3").arg(books).arg(moved).arg(matching);
+    if (const auto it = made.constFind(name); it != made.constEnd())
         return *it;
     using namespace ReaderFixtures;
     const QString booksDir = booksRelativePath(ReaderFixtures::Volume::Internal);
     const int folders = books / 20;
     const int added = books / 40;
     Volume v;
-    v.root = workDir().filePath(QStringLiteral("reader%1").arg(books));
+    v.root = workDir().filePath(name);
     Database db;
     QMap<QString, QByteArray> files;
     QHash<int, QStringList> orders;
+    QStringList movedFiles;
     for (int i = 0; i < books; ++i) {
         const QString name = QStringLiteral("b%1.txt").arg(i);
         const QString path =
             QStringLiteral("%1/Folder_%2/%3").arg(booksDir).arg(i % folders).arg(name);
         db.books.append(book(path, i + 1, QStringLiteral("Толстой %1").arg(i),
                              QStringLiteral("Война и мир %1").arg(i)));
+        if (i < moved) {
+            // Its own size, so that one new file fits each book.
+            const QByteArray bytes(i + 1, 'x');
+            if (matching)
+                db.books.last().size = bytes.size();
+            const QString there = QStringLiteral("%1/Folder_%2/%3")
+                                      .arg(booksDir)
+                                      .arg((i + 1) % folders)
+                                      .arg(QStringLiteral("m%1.txt").arg(i));
+            files.insert(there, bytes);
+            movedFiles.append(there);
+            continue;
+        }
         files.insert(path, QByteArrayLiteral("x"));
         orders[i % folders].prepend(name);
     }
@@ -89,7 +109,15 @@ const Volume& volume(int books)
         files.insert(QStringLiteral("%1/Folder_%2/index.order").arg(booksDir).arg(it.key()),
                      it.value().join(QLatin1Char('\n')).toUtf8());
     v.dbFile = makeVolume(v.root, ReaderFixtures::Volume::Internal, db, files);
-    return *made.insert(books, v);
+    // The time the fixture's books carry.
+    const QDateTime time(QDate(2008, 3, 4), QTime(18, 30), Qt::UTC);
+    for (const QString& path : std::as_const(movedFiles)) {
+        QFile file(v.root + QLatin1Char('/') + path);
+        if (!file.open(QIODevice::ReadWrite) ||
+            !file.setFileTime(time, QFileDevice::FileModificationTime))
+            v.dbFile.clear();
+    }
+    return *made.insert(name, v);
 }
 
 double milliseconds(const timeval& t)
@@ -100,7 +128,9 @@ double milliseconds(const timeval& t)
 void BM_UpdateCollections(benchmark::State& state)
 {
     const int books = static_cast<int>(state.range(0));
-    const Volume& v = volume(books);
+    const int moved = state.range(1);
+    const bool matching = state.range(2) != 0;
+    const Volume& v = volume(books, moved, matching);
     Settings settings;
     settings.collNamesRule.pattern = QRegularExpression(QStringLiteral("_"));
     settings.collNamesRule.replacement = QStringLiteral(" ");
@@ -139,6 +169,8 @@ void BM_UpdateCollections(benchmark::State& state)
             systemMs += milliseconds(after.ru_stime) - milliseconds(before.ru_stime);
             if (media.collections.size() != books / 20)
                 state.SkipWithError("collections missing");
+            if (media.plan->moved.size() != (matching ? moved : 0))
+                state.SkipWithError("moves missing");
         }
         // Letting go of the cache and the document is not part of the update.
         state.ResumeTiming();
@@ -150,4 +182,9 @@ void BM_UpdateCollections(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_UpdateCollections)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateCollections)
+    ->Args({20000, 0, 0})
+    ->Args({40000, 0, 0})
+    ->Args({20000, 2000, 0})
+    ->Args({20000, 2000, 1})
+    ->Unit(benchmark::kMillisecond);

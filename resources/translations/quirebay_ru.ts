@@ -91,6 +91,14 @@
         <source>--restore-backup is only taken with --update.</source>
         <translation>--restore-backup принимается только вместе с --update.</translation>
     </message>
+    <message>
+        <source>With --update: keep the collections made on the reader or by another program, less the books that are gone, whatever the settings say.</source>
+        <translation>С --update: сохранить коллекции, созданные на устройстве или другой программой (без книг, которых больше нет), что бы ни говорили настройки.</translation>
+    </message>
+    <message>
+        <source>--keep-other-collections is only taken with --update.</source>
+        <translation>--keep-other-collections принимается только вместе с --update.</translation>
+    </message>
 </context>
 <context>
     <name>Config</name>
@@ -543,6 +551,18 @@ Do you want to discard them?</source>
     <message>
         <source>Leave out files other systems leave (._*, .DS_Store, Thumbs.db)</source>
         <translation>Не копировать служебные файлы других систем (._*, .DS_Store, Thumbs.db)</translation>
+    </message>
+    <message>
+        <source>Collections there are</source>
+        <translation>Существующие коллекции</translation>
+    </message>
+    <message>
+        <source>Rebuild: remove every collection and make them again from the folders</source>
+        <translation>Пересоздать: удалить все коллекции и создать их заново по папкам</translation>
+    </message>
+    <message>
+        <source>Keep collections made elsewhere (on the reader, by other programs)</source>
+        <translation>Сохранять коллекции, созданные в другом месте (на устройстве, другими программами)</translation>
     </message>
 </context>
 <context>
@@ -1405,6 +1425,10 @@ Can&apos;t read %1: %2
         <source>, %1 of %2</source>
         <translation>, %1 из %2</translation>
     </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
 </context>
 <context>
     <name>LogWindow</name>
@@ -1766,6 +1790,18 @@ Can&apos;t read %1: %2
         <translation>    новая коллекция - %1
 </translation>
     </message>
+    <message>
+        <source>    moved book     - %1 → %2
+</source>
+        <translation>    книга перемещена - %1 → %2
+</translation>
+    </message>
+    <message>
+        <source>    not taken for a move, more than one book fits: %1 - %2
+</source>
+        <translation>    не считается перемещением, подходит больше одной книги: %1 - %2
+</translation>
+    </message>
 </context>
 <context>
     <name>PreviewXml</name>
@@ -1972,6 +2008,45 @@ Can&apos;t read %1: %2
     <message>
         <source>The update did not finish; %1 holds the restored backup, not updated.</source>
         <translation>Обновление не завершено; в %1 восстановленная резервная копия, без обновления.</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateSummary</name>
+    <message>
+        <source>Collections added</source>
+        <translation>Коллекции добавлены</translation>
+    </message>
+    <message>
+        <source>Collections removed</source>
+        <translation>Коллекции удалены</translation>
+    </message>
+    <message>
+        <source>Collections renamed</source>
+        <translation>Коллекции переименованы</translation>
+    </message>
+    <message>
+        <source>Collections kept</source>
+        <translation>Коллекции сохранены</translation>
+    </message>
+    <message>
+        <source>Collections made elsewhere, kept</source>
+        <translation>Коллекции, созданные в другом месте, сохранены</translation>
+    </message>
+    <message>
+        <source>Books added</source>
+        <translation>Книги добавлены</translation>
+    </message>
+    <message>
+        <source>Books removed</source>
+        <translation>Книги удалены</translation>
+    </message>
+    <message>
+        <source>Books moved</source>
+        <translation>Книги перемещены</translation>
+    </message>
+    <message>
+        <source>Summary</source>
+        <translation>Итог</translation>
     </message>
 </context>
 <context>

@@ -61,6 +61,7 @@ int main(int argc, char** argv)
             QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
             UpdateRequest request{options.update, options.dryRun, options.configFile};
             request.restoreBackup = options.restoreBackup;
+            request.keepOtherCollections = options.keepOtherCollections;
             return runUpdate(request, settings(), out, err);
         }
         return runInfo(nativeFileArguments(options.files, argc, argv), settings().fb2_pattern, out,

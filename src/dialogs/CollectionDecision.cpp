@@ -3,6 +3,7 @@
 #include "common/Questions.h"
 #include "dialogs/LogWidget.h"
 #include "dialogs/PreviewXml.h"
+#include "readerdb/UpdateSummary.h"
 #include "settings/Settings.h"
 
 #include <QDialogButtonBox>
@@ -69,6 +70,8 @@ CollectionDecision* CollectionDecision::prepare(LogWidget* log, Media* media, Fa
         makeBold(ok);
         makeBold(cancel);
     }
+    if (media->plan)
+        log->showSummary(summarize(*media->plan));
     log->pump();
     return decision;
 }

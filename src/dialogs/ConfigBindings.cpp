@@ -66,6 +66,8 @@ constexpr ConfigBinding bindings[] = {
     {"coll_enum", &Settings::enumerate_collections, B::Check},
     {"coll_empty", &Settings::create_empty_collections, B::Check},
     {"coll_dummy", &Settings::dummy_books_in_empty_collections, B::Check},
+    {"coll_keep", &Settings::keep_other_collections, B::Radio},
+    {"coll_rebuild", &Settings::keep_other_collections, B::RadioOff},
     // Sort
     {"sorder_a", &Settings::sort_order_asc, B::Radio},
     {"sorder_d", &Settings::sort_order_asc, B::RadioOff},

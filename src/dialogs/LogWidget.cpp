@@ -1,6 +1,7 @@
 #include "dialogs/LogWidget.h"
 
 #include "dialogs/WindowState.h"
+#include "readerdb/UpdateSummary.h"
 #include "settings/Settings.h"
 #include "ui_LogWindow.h"
 
@@ -11,11 +12,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTreeWidget>
 
 namespace
 {
@@ -28,6 +31,8 @@ LogWidget::LogWidget(QWidget* parent) : QMainWindow(parent), ui(new Ui::LogWindo
     txt = ui->txt;
     bbox = ui->bbox;
     gridLayout = ui->gridLayout;
+    summary = ui->summary;
+    summary->hide();
     setWindowTitle(tr("Log"));
     setWindowModality(Qt::ApplicationModal);
 
@@ -54,6 +59,23 @@ void LogWidget::restoreAndShow()
 {
     restoreWindowGeometry(this, group);
     show();
+}
+
+void LogWidget::showSummary(const QList<SummaryGroup>& groups)
+{
+    summary->clear();
+    for (const SummaryGroup& group : groups) {
+        auto* line =
+            new QTreeWidgetItem(summary, {tr("%1: %2").arg(group.label).arg(group.entries.size())});
+        QList<QTreeWidgetItem*> entries;
+        entries.reserve(group.entries.size());
+        for (const QString& entry : group.entries)
+            entries.append(new QTreeWidgetItem({entry}));
+        line->addChildren(entries);
+    }
+    summary->show();
+    // The log keeps the larger part of the window.
+    ui->splitter->setSizes({2 * width() / 3, width() / 3});
 }
 
 void LogWidget::closeEvent(QCloseEvent* event)

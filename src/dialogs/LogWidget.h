@@ -9,6 +9,8 @@ class QDialogButtonBox;
 class QProgressBar;
 class QGridLayout;
 class QTextEdit;
+class QTreeWidget;
+struct SummaryGroup;
 namespace Ui
 {
 class LogWindow;
@@ -29,6 +31,8 @@ public:
     QTextEdit* txt = nullptr;
     QDialogButtonBox* bbox = nullptr;
     QGridLayout* gridLayout = nullptr; // operations may add their own buttons here
+    // Beside the log, hidden until an operation shows what it will change.
+    QTreeWidget* summary = nullptr;
     bool cancelRequested = false;
 
     // The report operations.
@@ -39,6 +43,8 @@ public:
     void replaceLastLine(const QString& text);
     // A gauge of files and bytes done in the status bar, shown from the first call on.
     void progress(const ReportProgress& progress);
+    // Shows groups beside the log: each a line with its count, its entries folded below it.
+    void showSummary(const QList<SummaryGroup>& groups);
     // Clean run with log_disappears: deletes the window now (do not touch it afterwards).
     // Otherwise: Cancel disabled, OK enabled and default; OK deletes the window later.
     void finish(bool clean);

@@ -88,6 +88,11 @@ CommandLineResult parseCommandLine(const QStringList& arguments)
         Text::tr("With --update: when the database does not load and its backup (.bak) does, put "
                  "the backup back first, keeping the file that does not load as .damaged."));
     parser.addOption(restoreBackup);
+    const QCommandLineOption keepOther(
+        QStringLiteral("keep-other-collections"),
+        Text::tr("With --update: keep the collections made on the reader or by another program, "
+                 "less the books that are gone, whatever the settings say."));
+    parser.addOption(keepOther);
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  Text::tr("Book files for --info; IN and OUT for --convert."),
                                  QStringLiteral("[FILE...]"));
@@ -141,6 +146,7 @@ CommandLineResult parseCommandLine(const QStringList& arguments)
         options.update = fi.canonicalFilePath();
         options.dryRun = parser.isSet(dryRun);
         options.configFile = parser.value(config);
+        options.keepOtherCollections = parser.isSet(keepOther);
         if (parser.isSet(config) && options.configFile.isEmpty())
             return usage(Text::tr("--config needs a file name."));
         options.restoreBackup = parser.isSet(restoreBackup);
@@ -148,6 +154,8 @@ CommandLineResult parseCommandLine(const QStringList& arguments)
         return usage(Text::tr("--dry-run and --config are only taken with --update."));
     } else if (parser.isSet(restoreBackup)) {
         return usage(Text::tr("--restore-backup is only taken with --update."));
+    } else if (parser.isSet(keepOther)) {
+        return usage(Text::tr("--keep-other-collections is only taken with --update."));
     }
     options.demo = parser.isSet(demo);
     options.info = parser.isSet(info);

@@ -15,6 +15,7 @@ struct CommandLineOptions {
     bool dryRun = false;
     QString configFile;         // --config FILE of --update
     bool restoreBackup = false; // --restore-backup of --update
+    bool keepOtherCollections = false; // --keep-other-collections of --update
 };
 
 struct CommandLineResult {

@@ -8,6 +8,7 @@
 #include "readerdb/Media.h"
 #include "readerdb/MediaXml.h"
 #include "readerdb/OrderFileReading.h"
+#include "readerdb/UpdateRun.h"
 #include "settings/Settings.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include <dirent.h>
@@ -40,29 +42,6 @@ QString formatNumber(const QString& format, qint32 index)
 {
     const int width = format.mid(2, format.size() - 3).toInt();
     return QString::number(index).rightJustified(width, QLatin1Char('0'));
-}
-
-QString mimeOf(BookKind kind)
-{
-    switch (kind) {
-    case KindLrf:
-        return QStringLiteral("application/x-sony-bbeb");
-    case KindPdf:
-        return QStringLiteral("application/pdf");
-    case KindRtf:
-        return QStringLiteral("application/rtf");
-    case KindTxt:
-        return QStringLiteral("text/plain");
-    case KindEpub:
-        return QStringLiteral("application/epub+zip");
-    default:
-        return QString();
-    }
-}
-
-void setAttribute(pugi::xml_node node, const char* name, const QString& value)
-{
-    node.append_attribute(name).set_value(value.toUtf8().constData());
 }
 
 // The folders and files of directory whose names are not valid UTF-8, each as well as it can be
@@ -98,31 +77,52 @@ QList<UnspelledName> namesNotUtf8(const QString& directory)
 struct Kept {
     qsizetype entry;
     bool directory;
-    qint32 id; // of a book's element
+    QString path; // of a book, relative to the volume
 };
 
 } // namespace
 
-void Media::leaveOut(const QString& why, const QString& path)
+bool UpdateRun::scan()
 {
-    if (!logWindow)
-        return;
+    // Only the database's records stay, and each must be found on the volume again.
+    for (auto it = media.bookCache.begin(); it != media.bookCache.end();) {
+        if (!it->fromDatabase) {
+            it = media.bookCache.erase(it);
+        } else {
+            it->fromFile = false;
+            ++it;
+        }
+    }
+    // The books the document knows; those inside a collection go with it.
+    walkNodes(*media.doc, [&](pugi::xml_node node) {
+        if (node.type() != pugi::node_element ||
+            std::strcmp(node.name(), media.tag("xs1:playlist")) == 0)
+            return false;
+        if (std::strcmp(node.name(), media.tag("xs1:text")) == 0)
+            knownPaths.insert(QString::fromUtf8(node.attribute("path").value()));
+        return true;
+    });
+    canonicalRoot = QFileInfo(media.root).canonicalFilePath();
+    visitedDirs.clear();
+    depth = 0;
+    scanDirectory(QString(), QString(), 0, QString(), media.root);
+    // A cancelled scan leaves books unmarked that are there: removing them would lose them.
+    return !report.cancelRequested();
+}
+
+void UpdateRun::leaveOut(const QString& why, const QString& path)
+{
     QString shown = path;
     for (QChar& c : shown) {
         if (holdsForbiddenCharacter(QStringView(&c, 1)))
             c = QChar::ReplacementCharacter;
     }
-    writeUpdateLine(*logWindow,
-                    QStringLiteral("    ") + QString(why).arg(shown) + QLatin1Char('\n'));
+    writeUpdateLine(report, QStringLiteral("    ") + QString(why).arg(shown) + QLatin1Char('\n'));
 }
 
-void Media::scanDirectory(const QString& numberPrefix, const QString& parentName, qint32 index,
-                          const QString& numberFormat, const QString& directory)
+void UpdateRun::scanDirectory(const QString& numberPrefix, const QString& parentName, qint32 index,
+                              const QString& numberFormat, const QString& directory)
 {
-    if (!logWindow || !runSettings)
-        return;
-    Report& report = *logWindow;
-    const Settings& settings = *runSettings;
     if (report.cancelRequested())
         return;
     // A link may lead back up the tree or off the volume: every folder is read once, and only
@@ -131,16 +131,17 @@ void Media::scanDirectory(const QString& numberPrefix, const QString& parentName
     if (canonical.isEmpty() || canonicalRoot.isEmpty() || !isWithinRoot(canonical, canonicalRoot) ||
         visitedDirs.contains(canonical))
         return;
-    if (scanDepth >= kMaxScanDepth) {
-        leaveOut(tr("left out, more than %1 folders deep: %2").arg(kMaxScanDepth), directory);
+    if (depth >= kMaxScanDepth) {
+        leaveOut(Media::tr("left out, more than %1 folders deep: %2").arg(kMaxScanDepth),
+                 directory);
         return;
     }
     visitedDirs.insert(canonical);
-    ++scanDepth;
+    ++depth;
     struct DepthGuard {
         int& depth;
         ~DepthGuard() { --depth; }
-    } depthGuard{scanDepth};
+    } depthGuard{depth};
 
     writeUpdateLine(report, directory + QLatin1Char('\n'));
 
@@ -150,7 +151,8 @@ void Media::scanDirectory(const QString& numberPrefix, const QString& parentName
     // The listing passes over names it cannot spell, and so would the database.
     for (const UnspelledName& name : namesNotUtf8(directory)) {
         if (name.directory || bookKindOf(name.shown, settings.fb2_pattern) != KindNone)
-            leaveOut(tr("left out, the name is not UTF-8: %1"), childPath(directory, name.shown));
+            leaveOut(Media::tr("left out, the name is not UTF-8: %1"),
+                     childPath(directory, name.shown));
     }
 
     // Unlisted folders, then what index.order names in its order, then the unlisted files.
@@ -159,7 +161,7 @@ void Media::scanDirectory(const QString& numberPrefix, const QString& parentName
     {
         std::vector<bool> taken(size_t(listing.size()), false);
         std::vector<qsizetype> listed;
-        const QStringList lines = readOrderLines(directory, root);
+        const QStringList lines = readOrderLines(directory, media.root);
         if (!lines.isEmpty()) {
             QHash<QString, qsizetype> byName;
             byName.reserve(listing.size());
@@ -184,7 +186,6 @@ void Media::scanDirectory(const QString& numberPrefix, const QString& parentName
         }
     }
 
-    const char* bookName = tag("xs1:text");
     std::vector<Kept> kept;
     kept.reserve(ordered.size());
     qsizetype keptDirectories = 0;
@@ -203,85 +204,71 @@ void Media::scanDirectory(const QString& numberPrefix, const QString& parentName
         const bool spellable = !holdsForbiddenCharacter(entry.fileName());
         if (entry.isDir()) {
             if (!spellable) {
-                leaveOut(tr("left out, the name holds control characters: %1"), fullPath);
+                leaveOut(Media::tr("left out, the name holds control characters: %1"), fullPath);
                 continue;
             }
-            kept.push_back({i, true, 0});
+            kept.push_back({i, true, QString()});
             ++keptDirectories;
             continue;
         }
         // The loader keys its records by the device-relative path; the scan meets them there.
-        const QString relativePath = devicePath(fullPath);
-        const QString key = cacheKey(relativePath);
+        const QString relativePath = media.devicePath(fullPath);
+        const QString key = media.cacheKey(relativePath);
         const BookKind kind = bookKindOf(fullPath, settings.fb2_pattern);
         // The document decides what is known, not the kind or the record: a book that has an
         // element keeps it and never gets a second one.
-        const auto [knownId, known] = findTextId(relativePath);
+        const bool known = knownPaths.contains(relativePath);
         if ((kind == KindNone || isForeignCompanion(entry.fileName())) && !known)
             continue;
         if (!spellable) {
-            leaveOut(tr("left out, the name holds control characters: %1"), fullPath);
+            leaveOut(Media::tr("left out, the name holds control characters: %1"), fullPath);
             continue;
         }
         if (!entry.isFile()) {
-            leaveOut(tr("left out, not a regular file: %1"), fullPath);
+            leaveOut(Media::tr("left out, not a regular file: %1"), fullPath);
             continue;
         }
         if (known) {
-            if (const auto record = bookCache.find(key); record != bookCache.end())
+            if (const auto record = media.bookCache.find(key); record != media.bookCache.end())
                 record->fromFile = true;
-            kept.push_back({i, false, knownId});
+            kept.push_back({i, false, relativePath});
             continue;
         }
         // A known record is taken from the cache; reading an unknown book puts it there.
         BookInfo read;
-        if (!readBookInfo(read, bookCache, key, kind)) {
+        if (!readBookInfo(read, media.bookCache, key, kind)) {
             if (entry.size() > kMaxBookFileBytes)
-                leaveOut(tr("left out, larger than %1 MB: %2").arg(kMaxBookFileBytes >> 20),
+                leaveOut(Media::tr("left out, larger than %1 MB: %2").arg(kMaxBookFileBytes >> 20),
                          fullPath);
             continue;
         }
-        const auto record = bookCache.find(key);
-        if (record == bookCache.end())
+        const auto record = media.bookCache.find(key);
+        if (record == media.bookCache.end())
             continue;
         record->fromFile = true;
-        const BookInfo& info = *record;
-        writeUpdateLine(report, tr("    new book       - %1\n").arg(fullPath));
-        pugi::xml_node text = firstText
-                                  ? firstText.parent().insert_child_before(bookName, firstText)
-                                  : records.append_child(bookName);
-        setAttribute(text, "author", info.author);
-        setAttribute(text, "date", info.date);
-        const qint32 id = allocateId();
-        text.append_attribute("id").set_value(id);
-        setAttribute(text, "mime", mimeOf(info.kind));
-        setAttribute(text, "path", relativePath);
-        text.append_attribute("size").set_value(info.size);
-        text.append_attribute("sourceid").set_value(cacheMode ? "500" : "1");
-        if (!cacheMode)
-            text.append_attribute("status").set_value("0");
-        setAttribute(text, "title", info.title);
-        noteTextAdded(text);
-        // The record is now the database's: a later update on this document keeps it.
-        record->fromDatabase = true;
-        kept.push_back({i, false, id});
+        knownPaths.insert(relativePath);
+        plan.added.append({relativePath, *record});
+        // A file that may be a book moved here is told of once the whole volume is seen.
+        if (!noteMoveCandidate(plan.added.size() - 1))
+            writeUpdateLine(report, Media::tr("    new book       - %1\n").arg(fullPath));
+        kept.push_back({i, false, relativePath});
     }
 
     // The collection of this folder, if it is one.
     QString name;
     bool named = false;
     QString childFormat;
-    const QString relativeDirectory = devicePath(directory);
-    QString booksRoot = cacheMode ? settings.root_sd : settings.root_prs;
+    const QString relativeDirectory = media.devicePath(directory);
+    QString booksRoot = media.cacheMode ? settings.root_sd : settings.root_prs;
     while (booksRoot.startsWith(QLatin1Char('/')))
         booksRoot.remove(0, 1);
     if (booksRoot.isEmpty() || relativeDirectory.startsWith(booksRoot)) {
         childFormat = childNumberFormat(keptDirectories);
-        const QStringList parts =
-            relativeDirectory.mid(booksDir.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        const QStringList parts = relativeDirectory.mid(media.booksDir.size())
+                                      .split(QLatin1Char('/'), Qt::SkipEmptyParts);
         if (!parts.isEmpty()) {
             name = parts.last();
-            if (const std::optional<QString> stored = readCollectionName(directory, root))
+            if (const std::optional<QString> stored = readCollectionName(directory, media.root))
                 name = *stored;
             if (settings.concatenate && !parentName.isEmpty())
                 name = parentName + settings.concatenate_separator + name;
@@ -294,8 +281,8 @@ void Media::scanDirectory(const QString& numberPrefix, const QString& parentName
                     formatNumber(numberFormat, index);
                 name = number + QLatin1Char(' ') + name;
             }
-            writeUpdateLine(report, tr("    new collection - %1\n").arg(name));
-            collections.insert(name, QList<qint32>());
+            writeUpdateLine(report, Media::tr("    new collection - %1\n").arg(name));
+            scanned.insert(name, QStringList());
             named = true;
         }
     }
@@ -317,7 +304,7 @@ void Media::scanDirectory(const QString& numberPrefix, const QString& parentName
             scanDirectory(ownNumber, nameForChildren, counter, childFormat,
                           childPath(directory, listing.at(k.entry).fileName()));
         } else if (named && !name.isEmpty()) {
-            collections[name].append(k.id);
+            scanned[name].append(k.path);
         }
     }
 }

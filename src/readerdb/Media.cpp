@@ -373,6 +373,7 @@ bool Media::load(bool cache, QByteArray data, const OriginalText& original, cons
     freeIds.clear();
     cacheMode = cache;
     invalidateTextIndex();
+    plan.reset();
     // A preview text belongs to the document it was made from.
     edited = false;
     editedText.clear();

@@ -2,6 +2,7 @@
 
 #include "bookinfo/BookInfo.h"
 #include "readerdb/IdList.h"
+#include "readerdb/UpdatePlan.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -17,6 +18,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 class Questions;
@@ -93,12 +95,13 @@ public:
     // The document as UTF-8 text, for the preview and the stage dumps.
     QString serializedText() const;
 
-    // The collection update over the loaded document, reporting into report. False when not
-    // loaded, cancelled, or no book is left. Nothing is written to the device.
+    // The collection update over the loaded document, reporting into report: the plan of an
+    // UpdateRun, then applyPlan. False when not loaded, cancelled (the document is as it was),
+    // or no book is left. Nothing is written to the device.
     bool updateCollections(Report& report, const Settings& settings);
-    // One directory of the scan and, through itself, everything below it.
-    void scanDirectory(const QString& numberPrefix, const QString& parentName, qint32 index,
-                       const QString& numberFormat, const QString& directory);
+    // Makes the plan's changes to the document it was made on, taking the stage dumps. False
+    // when no book is left.
+    bool applyPlan(const UpdatePlan& plan, Report& report, const Settings& settings);
 
     // Writes the document (or the preview's edited text, when it was taken from the document's
     // present state) back to dbPath, keeping the previous file as dbPath + ".bak". The backup
@@ -140,8 +143,6 @@ public:
     // cache, and the document of a large reader costs twice the file in memory. The collection
     // update reads the file again when the document is not there.
     bool keepDocument = true;
-    // Where the collection update writes its lines; set for the run by its caller.
-    Report* logWindow = nullptr;
     // The counter of new ids, never above the top of the range; counterSpent once it handed out
     // the top itself.
     qint32 nextId = 0;
@@ -154,8 +155,10 @@ public:
     // The generation the preview text was taken from; any other one makes the text stale.
     quint64 editedGeneration = 0;
     QStringList listing;
+    // What the last update since the load planned, and the collections it made, by title, with
+    // their items.
+    std::optional<UpdatePlan> plan;
     QMap<QString, QList<qint32>> collections;
-    QMap<qint32, QString> idPaths;
     std::array<QString, kStageCount> stageDumps;
     // Changes with every load and update: a preview made from an earlier state is not written.
     quint64 generation = 0;
@@ -177,9 +180,10 @@ private:
     void freeId(qint32 id);
     // A book whose id is no positive number, or one an earlier book carries, gets a new one.
     void giveBooksIdsOfTheirOwn(Report& report);
-    // A line of the update's log for a file or folder the scan leaves out: why, with %1 for
-    // its path.
-    void leaveOut(const QString& why, const QString& path);
+    // The stages of applyPlan.
+    void removeCollections(const UpdatePlan& plan);
+    void addBooks(const UpdatePlan& plan);
+    void removeGone(const UpdatePlan& plan, Report& report);
     bool idTaken(qint32 id) const;
 
     // The document element (xdbLite or cache).
@@ -193,11 +197,6 @@ private:
     // Where the look for the lowest free id, once the counter is spent, goes on: the ids below
     // were taken when it passed them.
     qint32 lowestUnchecked = 1;
-    // What one update run reads besides the document.
-    const Settings* runSettings = nullptr;
-    QSet<QString> visitedDirs;
-    QString canonicalRoot;
     // The books directory as the last load was given it.
     QString booksDirGiven;
-    int scanDepth = 0;
 };

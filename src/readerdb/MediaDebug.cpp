@@ -1,6 +1,7 @@
 #include "common/Questions.h"
 #include "readerdb/Media.h"
 #include "readerdb/MediaXml.h"
+#include "readerdb/UpdateSummary.h"
 #include "settings/Settings.h"
 #include "zip/Zip.h"
 
@@ -178,6 +179,8 @@ void Media::collectDebug(Questions& questions, const Settings& settings, const D
                        (listing.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()))
         return;
     if (!run.writeFile(into + QStringLiteral("logwidget"), facts.logText.toUtf8()))
+        return;
+    if (plan && !run.writeFile(into + QStringLiteral("summary"), summaryText(*plan).toUtf8()))
         return;
 
     const QString dbName = QFileInfo(dbPath).fileName();

@@ -5,6 +5,7 @@
 #include "readerdb/Media.h"
 #include "readerdb/ReaderVolume.h"
 #include "readerdb/RestoreBackup.h"
+#include "readerdb/UpdateSummary.h"
 #include "settings/Settings.h"
 
 #include <QCoreApplication>
@@ -127,6 +128,8 @@ int runUpdate(const UpdateRequest& request, Settings& settings, QTextStream& out
     QString error;
     if (!loadSettings(request.configFile, settings, error))
         return fail(err, error);
+    if (request.keepOtherCollections)
+        settings.keep_other_collections = true;
 
     const std::optional<ReaderDatabase> db = findReaderDatabase(request.volume);
     if (!db)
@@ -160,6 +163,7 @@ int runUpdate(const UpdateRequest& request, Settings& settings, QTextStream& out
                                      "backup, not updated.")
                                 .arg(db->file)
                           : Text::tr("The update did not finish; %1 is unchanged.").arg(db->file));
+    out << QLatin1Char('\n') << summaryText(*media.plan);
 
     if (request.dryRun) {
         out << QLatin1Char('\n') << Text::tr("Dry run: nothing written to %1").arg(db->file)

@@ -5,8 +5,9 @@
 
 class Settings;
 
-// quirebay --update DIR [--dry-run] [--config FILE] [--restore-backup]: the collection update
-// without the window, for scripts and for trying it on a copy of a reader.
+// quirebay --update DIR [--dry-run] [--config FILE] [--restore-backup]
+// [--keep-other-collections]: the collection update without the window, for scripts and for
+// trying it on a copy of a reader.
 struct UpdateRequest {
     QString volume;      // root of the reader volume
     bool dryRun = false; // run the update, write nothing
@@ -14,11 +15,12 @@ struct UpdateRequest {
     // A database that does not load is replaced by its backup when that loads (a dry run only
     // updates the backup's content in memory).
     bool restoreBackup = false;
+    bool keepOtherCollections = false; // keep collections made elsewhere, whatever the settings
 };
 
 // Finds the database of the volume, loads settings (from the store, or from the configuration
-// file without touching the store), runs the update with its plain log on out, and writes the
-// database back with its ".bak" copy as the log window's Ok does, holding the volume's
-// DatabaseLock from the load to the write-back. Failures go to err as one plain line each.
+// file without touching the store), runs the update with its plain log and its summary on out,
+// and writes the database back with its ".bak" copy as the log window's Ok does, holding the
+// volume's DatabaseLock from the load to the write-back. Failures go to err as one plain line each.
 // Result: 0 success, 1 failure (nothing written; also when another update of the volume runs).
 int runUpdate(const UpdateRequest& request, Settings& settings, QTextStream& out, QTextStream& err);

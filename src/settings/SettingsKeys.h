@@ -49,6 +49,7 @@
     X(bool, enumerate_collections, false)                                                          \
     X(bool, create_empty_collections, false)                                                       \
     X(bool, dummy_books_in_empty_collections, false)                                               \
+    X(bool, keep_other_collections, false)                                                         \
     X(bool, sort_order_asc, true)                                                                  \
     X(bool, sort1_author, true)                                                                    \
     X(bool, sort1_title, false)                                                                    \

@@ -2,6 +2,8 @@
 #include "dialogs/LogWidget.h"
 #include "dialogs/PreviewXml.h"
 #include "readerdb/MediaXml.h"
+#include "settings/Settings.h"
+#include "support/CaptureReport.h"
 #include "support/ReaderFixtures.h"
 #include "support/ScriptedQuestions.h"
 #include "support/TestMain.h"
@@ -16,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
+#include <QTreeWidget>
 
 using namespace ReaderFixtures;
 
@@ -81,6 +84,7 @@ private Q_SLOTS:
     void stoppedEditCancelledThenOk_data();
     void stoppedEditCancelledThenOk();
     void logWindowPrepared();
+    void summaryBesideTheLog();
     void okWritesAndCloses();
     void failedWriteKeepsTheWindow();
     void cancelReloadsAndCloses();
@@ -262,6 +266,43 @@ void TestPreview::logWindowPrepared()
                      "nothing to eBook"));
     // Cancel no longer only asks the operation to stop.
     QVERIFY(!log->cancelRequested);
+    delete log;
+}
+
+// After the update the window shows what Ok would write: a line per group with its count, the
+// entries folded below it.
+void TestPreview::summaryBesideTheLog()
+{
+    const QString root = newVolume();
+    Reader reader(root);
+    QVERIFY(writeFile(root + "/database/media/books/1.lrf", "known"));
+    QVERIFY(writeFile(root + "/database/media/books/Shelf/new.txt", "new"));
+    Settings settings;
+    settings.load();
+    settings.create_others = false;
+    {
+        CaptureReport report;
+        QVERIFY(reader.media.updateCollections(report, settings));
+    }
+    auto* log = new LogWidget;
+    log->restoreAndShow();
+    QVERIFY(!log->summary->isVisible());
+    CollectionDecision::prepare(log, &reader.media, {});
+    QVERIFY(log->summary->isVisible());
+    QStringList lines;
+    for (int i = 0; i < log->summary->topLevelItemCount(); ++i)
+        lines.append(log->summary->topLevelItem(i)->text(0));
+    QCOMPARE(lines, QStringList({"Collections added: 1", "Collections removed: 1",
+                                 "Collections renamed: 0", "Collections kept: 0", "Books added: 1",
+                                 "Books removed: 1", "Books moved: 0"}));
+    const QTreeWidgetItem* added = log->summary->topLevelItem(4);
+    QVERIFY(!added->isExpanded());
+    QCOMPARE(added->childCount(), 1);
+    QCOMPARE(added->child(0)->text(0), QString("database/media/books/Shelf/new.txt"));
+    QCOMPARE(log->summary->topLevelItem(0)->child(0)->text(0), QString("Shelf"));
+    QCOMPARE(log->summary->topLevelItem(1)->child(0)->text(0), QString("New"));
+    QCOMPARE(log->summary->topLevelItem(5)->child(0)->text(0),
+             QString("database/media/books/2.lrf"));
     delete log;
 }
 

@@ -1,6 +1,7 @@
 #include "readerdb/Media.h"
 #include "readerdb/MediaXml.h"
 #include "readerdb/Transliteration.h"
+#include "readerdb/UpdateSummary.h"
 #include "settings/Settings.h"
 #include "support/BookWriters.h"
 #include "support/CaptureReport.h"
@@ -176,6 +177,67 @@ Database noBooks()
 QString bookFile(const QString& name)
 {
     return kBooks + QLatin1Char('/') + name;
+}
+
+// The date a fixture book carries, and the same moment as a file's modification time.
+const QString kBookDate = QStringLiteral("Tue, 04 Mar 2008 18:30:00 GMT");
+const QDateTime kBookTime(QDate(2008, 3, 4), QTime(18, 30), Qt::UTC);
+
+// A book of the database whose file is not where the database says: its element matches a
+// file of five bytes written at kBookTime.
+Book movable(const QString& path, qint32 id)
+{
+    Book b = book(path, id);
+    b.size = 5;
+    return b;
+}
+
+// A file of five bytes, modified at time.
+bool placeFile(const QString& path, const QDateTime& time = kBookTime,
+               const QByteArray& bytes = QByteArrayLiteral("12345"))
+{
+    if (!writeFile(path, bytes))
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) &&
+           file.setFileTime(time, QFileDevice::FileModificationTime);
+}
+
+// A plan in a few lines, paths below the books directory without it.
+QString planText(const UpdatePlan& plan)
+{
+    const auto shorter = [](QStringList paths) {
+        paths.replaceInStrings(QRegularExpression(QStringLiteral("^") + kBooks + u'/'), QString());
+        return paths.join(QStringLiteral(", "));
+    };
+    QStringList moved;
+    for (const UpdatePlan::Move& m : plan.moved)
+        moved.append(shorter({m.from}) + u'>' + shorter({m.to}));
+    QStringList made;
+    for (const UpdatePlan::Collection& c : plan.made)
+        made.append(u'[' + c.title + u']' + (c.byId ? QStringLiteral("*") : QString()) +
+                    (c.dummyItem ? QStringLiteral("+dummy") : QString()) + u' ' + shorter(c.items));
+    QStringList old;
+    for (const UpdatePlan::OldCollection& c : plan.old)
+        old.append(c.title + u':' +
+                   (c.keep                  ? QStringLiteral("keep")
+                    : c.renamedTo.isEmpty() ? QStringLiteral("go")
+                                            : u'>' + c.renamedTo));
+    QStringList renamed;
+    for (const UpdatePlan::Rename& r : plan.collectionsRenamed)
+        renamed.append(r.from + u'>' + r.to);
+    return QStringList({QStringLiteral("added: ") + shorter(plan.addedPaths()),
+                        QStringLiteral("removed: ") + shorter(plan.removed),
+                        QStringLiteral("moved: ") + moved.join(QStringLiteral(", ")),
+                        QStringLiteral("media: ") + plan.removedMedia.join(QStringLiteral(", ")),
+                        QStringLiteral("made: ") + made.join(QStringLiteral("; ")),
+                        QStringLiteral("old: ") + old.join(QStringLiteral(", ")),
+                        QStringLiteral("collections: +") + plan.collectionsAdded.join(u'|') +
+                            QStringLiteral(" -") + plan.collectionsRemoved.join(u'|') +
+                            QStringLiteral(" ~") + renamed.join(u'|') + QStringLiteral(" =") +
+                            plan.collectionsKept.join(u'|') + QStringLiteral(" keep ") +
+                            plan.collectionsKeptAsMade.join(u'|')})
+        .join(u'\n');
 }
 
 } // namespace
@@ -1049,6 +1111,270 @@ private slots:
         QVERIFY2(report.plain.contains(line.arg(r.books())), qPrintable(report.plain));
         QCOMPARE(report.plain.count(QStringLiteral("    left out")), 1);
         QCOMPARE(r.bookPaths(), QStringList({bookFile(QStringLiteral("D/ok.txt"))}));
+    }
+
+    // The plan of each edge case, read before anything is applied; the tests above check what
+    // applying it makes of the document.
+    void planOfEdgeCases_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("plan");
+        QTest::newRow("new, gone, media, others")
+            << "new"
+            << "added: loose.txt, Fantasy/new.txt\nremoved: gone.txt\nmoved: \n"
+               "media: database/media/images/gone.jpg\n"
+               "made: [Fantasy] Fantasy/kept.txt, Fantasy/new.txt; [ Others PRS]* loose.txt\n"
+               "old: Old:go\ncollections: +Fantasy| Others PRS -Old ~ = keep ";
+        QTest::newRow("others replace a folder's collection")
+            << "others"
+            << "added: \nremoved: \nmoved: \nmedia: \n"
+               "made: [_Others_PRS]* top2.txt, top1.txt\nold: \n"
+               "collections: +_Others_PRS - ~ = keep ";
+        QTest::newRow("empty collection with a dummy item")
+            << "empty"
+            << "added: Full/new.txt\nremoved: \nmoved: \nmedia: \n"
+               "made: [Empty]+dummy ; [Full] Full/new.txt, Full/old.txt\nold: \n"
+               "collections: +Empty|Full - ~ = keep ";
+        QTest::newRow("blank and shared names")
+            << "names"
+            << "added: Blank/a.txt, One/b.txt, Two/c.txt\nremoved: \nmoved: \nmedia: \n"
+               "made: [] ; [One] Two/c.txt\nold: \ncollections: +|One - ~ = keep ";
+        QTest::newRow("made elsewhere, rebuilt")
+            << "rebuild"
+            << "added: \nremoved: gone.txt\nmoved: \nmedia: \nmade: [A] A/a.txt, A/b.txt\n"
+               "old: Favourites:go, A:go\ncollections: + -Favourites ~ =A keep ";
+        QTest::newRow("made elsewhere, kept")
+            << "keep"
+            << "added: \nremoved: gone.txt\nmoved: \nmedia: \nmade: [A] A/a.txt, A/b.txt\n"
+               "old: Favourites:keep, A:go\ncollections: + - ~ =A keep Favourites";
+        QTest::newRow("folder renamed, its book moved along")
+            << "renamed"
+            << "added: \nremoved: \nmoved: Old/a.txt>New/a.txt\nmedia: \nmade: [New] New/a.txt\n"
+               "old: Old:>New\ncollections: + - ~Old>New = keep ";
+        QTest::newRow("numbers moved on") << "renumbered"
+                                          << "added: A/a.txt\nremoved: \nmoved: \nmedia: \n"
+                                             "made: [1 A] A/a.txt; [2 B] B/b.txt\nold: 1 B:>2 B\n"
+                                             "collections: +1 A - ~1 B>2 B = keep ";
+    }
+    void planOfEdgeCases()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, plan);
+        Reader r;
+        Database db;
+        db.nextId = 20;
+        QStringList files;
+        if (setup == u"new") {
+            db.books = {book(bookFile("Fantasy/kept.txt"), 3), book(bookFile("gone.txt"), 4)};
+            db.playlists = {{"Old", 7, {3, 4}}};
+            db.images = {{"database/media/images/here.jpg", 5},
+                         {"database/media/images/gone.jpg", 6}};
+            files = {bookFile("Fantasy/kept.txt"), bookFile("Fantasy/new.txt"),
+                     bookFile("loose.txt"), "database/media/images/here.jpg"};
+        } else if (setup == u"others") {
+            r.settings.collNamesRule = CompiledRule();
+            db.books = {book(bookFile("top2.txt"), 2), book(bookFile("top1.txt"), 1)};
+            files = {bookFile("top2.txt"), bookFile("top1.txt")};
+        } else if (setup == u"empty") {
+            r.settings.create_empty_collections = true;
+            r.settings.dummy_books_in_empty_collections = true;
+            r.settings.create_others = false;
+            db.books = {book(bookFile("Full/old.txt"), 1)};
+            files = {bookFile("Full/old.txt"), bookFile("Full/new.txt"),
+                     bookFile("Empty/index.order")};
+        } else if (setup == u"names") {
+            r.settings.create_others = false;
+            r.settings.create_empty_collections = true;
+            files = {bookFile("Blank/a.txt"), bookFile("One/b.txt"), bookFile("Two/c.txt")};
+        } else if (setup == u"rebuild" || setup == u"keep") {
+            r.settings.create_others = false;
+            r.settings.keep_other_collections = setup == u"keep";
+            db.books = {book(bookFile("A/a.txt"), 1), book(bookFile("A/b.txt"), 2),
+                        book(bookFile("gone.txt"), 3)};
+            db.playlists = {{"Favourites", 10, {2, 3}}, {"A", 11, {1}}};
+            files = {bookFile("A/a.txt"), bookFile("A/b.txt")};
+        } else if (setup == u"renamed") {
+            r.settings.create_others = false;
+            db.books = {movable(bookFile("Old/a.txt"), 1)};
+            db.playlists = {{"Old", 9, {1}}};
+        } else if (setup == u"renumbered") {
+            r.settings.create_others = false;
+            r.settings.enumerate_collections = true;
+            db.books = {book(bookFile("B/b.txt"), 2)};
+            db.playlists = {{"1 B", 9, {2}}};
+            files = {bookFile("A/a.txt"), bookFile("B/b.txt")};
+        }
+        QMap<QString, QByteArray> contents;
+        if (setup == u"names")
+            contents = {{bookFile("Blank/index.name"), "  \n"},
+                        {bookFile("Two/index.name"), "One\n"}};
+        QVERIFY(r.make(db, files, contents));
+        if (setup == u"renamed")
+            QVERIFY(placeFile(r.books() + QStringLiteral("/New/a.txt")));
+        CaptureReport report;
+        QVERIFY(r.update(report));
+        QVERIFY(r.media.plan);
+        QCOMPARE(planText(*r.media.plan), plan);
+        r.checkInvariants();
+    }
+
+    // Collections made on the reader or by another program go in a rebuild and stay, less the
+    // books that are gone, when kept; in both kinds of database.
+    void collectionsMadeElsewhere_data()
+    {
+        QTest::addColumn<bool>("card");
+        QTest::addColumn<bool>("keep");
+        QTest::newRow("media.xml, rebuild") << false << false;
+        QTest::newRow("media.xml, keep") << false << true;
+        QTest::newRow("cache.xml, rebuild") << true << false;
+        QTest::newRow("cache.xml, keep") << true << true;
+    }
+    void collectionsMadeElsewhere()
+    {
+        QFETCH(bool, card);
+        QFETCH(bool, keep);
+        Reader r;
+        r.kind = card ? Volume::Card : Volume::Internal;
+        r.settings.create_others = false;
+        r.settings.keep_other_collections = keep;
+        const QString books = booksRelativePath(r.kind) + u'/';
+        Database db;
+        db.nextId = 600;
+        db.books = {book(books + "A/a.txt", 501), book(books + "A/b.txt", 502),
+                    book(books + "gone.txt", 503)};
+        db.playlists = {
+            {"Favourites", 510, {502, 503, 501}}, {"A", 511, {501}}, {"Empty", 512, {}}};
+        QVERIFY(r.make(db, {books + "A/a.txt", books + "A/b.txt", books + "B/c.txt"}));
+        for (int run = 0; run < 2; ++run) {
+            CaptureReport report;
+            QVERIFY(r.update(report));
+            const QStringList kept = keep ? QStringList{"Favourites", "Empty"} : QStringList();
+            QCOMPARE(r.collectionTitles(), kept + QStringList({"A", "B"}));
+            if (keep) {
+                QCOMPARE(r.itemsOf("Favourites"),
+                         QStringList({books + "A/b.txt", books + "A/a.txt"}));
+                QCOMPARE(r.elements("xs1:playlist").front().attribute("id").as_int(), 510);
+                QCOMPARE(r.media.plan->collectionsKeptAsMade, kept);
+            } else {
+                QCOMPARE(r.media.plan->collectionsRemoved,
+                         run == 0 ? QStringList({"Favourites", "Empty"}) : QStringList());
+            }
+            r.checkInvariants();
+        }
+    }
+
+    // A book whose file moved keeps its element: id, reading position, bookmarks and the
+    // collections made elsewhere that hold it. Only one new file of the same kind, size and
+    // time (within two seconds) makes a move; with two candidates it is removed and added.
+    void movedBooksKeepTheirPlace_data()
+    {
+        QTest::addColumn<QString>("to");     // where the file is now
+        QTest::addColumn<QString>("also");   // another file made beside it
+        QTest::addColumn<int>("secondsOff"); // of its time from the element's
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("renamed in its folder (F4)") << "A/renamed.txt"
+                                                    << "" << 0 << true;
+        QTest::newRow("to another folder (F6)") << "B/old.txt"
+                                                << "" << 0 << true;
+        QTest::newRow("to the books directory") << "old.txt"
+                                                << "" << 0 << true;
+        QTest::newRow("FAT's two seconds") << "B/old.txt"
+                                           << "" << 2 << true;
+        QTest::newRow("three seconds off") << "B/old.txt"
+                                           << "" << -3 << false;
+        QTest::newRow("another kind") << "B/old.rtf"
+                                      << "" << 0 << false;
+        QTest::newRow("another size") << "B/old.txt"
+                                      << "size" << 0 << false;
+        QTest::newRow("two candidates") << "B/old.txt"
+                                        << "C/copy.txt" << 0 << false;
+        QTest::newRow("two books gone") << "B/old.txt"
+                                        << "gone twin" << 0 << false;
+    }
+    void movedBooksKeepTheirPlace()
+    {
+        QFETCH(QString, to);
+        QFETCH(QString, also);
+        QFETCH(int, secondsOff);
+        QFETCH(bool, moved);
+        Reader r;
+        r.settings.create_others = false;
+        r.settings.keep_other_collections = true;
+        Database db;
+        db.nextId = 20;
+        db.books = {movable(bookFile("A/old.txt"), 7), book(bookFile("A/stays.txt"), 8)};
+        db.books[0].page = 17;
+        db.books[0].bookmarks = {250};
+        if (also == u"gone twin")
+            db.books.append(movable(bookFile("A/twin.txt"), 9));
+        db.playlists = {{"Favourites", 10, {7, 8}}, {"A", 11, {7, 8}}};
+        QVERIFY(r.make(db, {bookFile("A/stays.txt")}));
+        // Moved as F4 and F6 move on one volume: renamed, keeping the time.
+        QVERIFY(placeFile(r.books() + QStringLiteral("/A/old.txt"), kBookTime.addSecs(secondsOff),
+                          also == u"size" ? "123456" : "12345"));
+        QVERIFY(QDir().mkpath(QFileInfo(r.books() + u'/' + to).path()));
+        QVERIFY(QFile::rename(r.books() + QStringLiteral("/A/old.txt"), r.books() + u'/' + to));
+        if (also == u"C/copy.txt")
+            QVERIFY(placeFile(r.books() + u'/' + also));
+        CaptureReport report;
+        QVERIFY(r.update(report));
+        r.checkInvariants();
+
+        const QString from = bookFile("A/old.txt");
+        const QString now = bookFile(to);
+        QCOMPARE(r.bookPaths().contains(from), false);
+        QCOMPARE(r.media.plan->moved.size(), moved ? 1 : 0);
+        QCOMPARE(report.plain.contains(
+                     QStringLiteral("    moved book     - %1/%2 → %1/%3\n").arg(r.root, from, now)),
+                 moved);
+        QCOMPARE(report.plain.contains(QStringLiteral("new book       - %1/%2\n").arg(r.root, now)),
+                 !moved);
+        QCOMPARE(report.plain.contains(QStringLiteral("not taken for a move")),
+                 also == u"C/copy.txt" || also == u"gone twin");
+        QCOMPARE(report.plain.contains(u'\n' + from + u'\n'), !moved);
+        if (!moved) {
+            QVERIFY(r.idOf(now) != 7);
+            QCOMPARE(r.itemsOf("Favourites"), QStringList({bookFile("A/stays.txt")}));
+            return;
+        }
+        QCOMPARE(r.idOf(now), 7);
+        const auto texts = r.elements("xs1:text");
+        const auto it = std::find_if(texts.begin(), texts.end(), [&](pugi::xml_node t) {
+            return t.attribute("id").as_int() == 7;
+        });
+        QCOMPARE(it->attribute("page").as_int(), 17);
+        QCOMPARE(it->child(r.tag("xs1:bookmark")).attribute("pages").as_int(), 250);
+        QCOMPARE(r.itemsOf("Favourites"), QStringList({now, bookFile("A/stays.txt")}));
+        const QString folder = to.contains(u'/') ? to.section(u'/', 0, 0) : QString();
+        if (!folder.isEmpty())
+            QVERIFY(r.itemsOf(folder).contains(now));
+        QCOMPARE(r.cache.value(r.root + u'/' + now).page, 17);
+        QVERIFY(r.cache.value(r.root + u'/' + now).fromDatabase);
+
+        // The next update finds the book where it is now: nothing moves, nothing is new.
+        CaptureReport again;
+        QVERIFY(r.update(again));
+        QVERIFY(r.media.plan->moved.isEmpty() && r.media.plan->added.isEmpty());
+        QCOMPARE(r.idOf(now), 7);
+    }
+
+    // The summary tells each group with its count and entries.
+    void summaryOfThePlan()
+    {
+        UpdatePlan plan;
+        plan.collectionsAdded = {"New"};
+        plan.collectionsRenamed = {{"1 B", "2 B"}};
+        plan.added = {{"database/media/books/a.txt", BookInfo()}};
+        plan.moved = {{"x/old.txt", "y/old.txt"}};
+        QCOMPARE(summaryText(plan),
+                 QStringLiteral("Summary\n    Collections added: 1\n        New\n"
+                                "    Collections removed: 0\n    Collections renamed: 1\n"
+                                "        1 B → 2 B\n    Collections kept: 0\n"
+                                "    Books added: 1\n        database/media/books/a.txt\n"
+                                "    Books removed: 0\n    Books moved: 1\n"
+                                "        x/old.txt → y/old.txt\n"));
+        plan.collectionsKeptAsMade = {"Mine"};
+        QCOMPARE(summarize(plan).at(4).label, QStringLiteral("Collections made elsewhere, kept"));
     }
 
     void stageDumps()

@@ -1,0 +1,328 @@
+#include "readerdb/UpdateRun.h"
+
+#include "common/Report.h"
+#include "readerdb/CollectionLog.h"
+#include "readerdb/Media.h"
+#include "readerdb/MediaXml.h"
+#include "settings/Settings.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+
+// A cancel is looked for after every element; the window is given time only now and then, since
+// a reader holds tens of thousands of elements and each pass of the event loop costs.
+constexpr int kPumpEvery = 256;
+// FAT keeps modification times in steps of two seconds.
+constexpr qint64 kSameTimeSeconds = 2;
+
+QString attributeText(pugi::xml_node node, const char* name)
+{
+    return QString::fromUtf8(node.attribute(name).value());
+}
+
+// Seconds since the epoch of a book date, "Tue, 5 Mar 2024 09:07:03 UTC" (the zone's name is
+// not read: the reader writes UTC or GMT); -1 when the text is no such date.
+qint64 bookDateSeconds(const QString& text)
+{
+    static const QStringList months = {
+        QStringLiteral("Jan"), QStringLiteral("Feb"), QStringLiteral("Mar"), QStringLiteral("Apr"),
+        QStringLiteral("May"), QStringLiteral("Jun"), QStringLiteral("Jul"), QStringLiteral("Aug"),
+        QStringLiteral("Sep"), QStringLiteral("Oct"), QStringLiteral("Nov"), QStringLiteral("Dec")};
+    const QStringList parts = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (parts.size() < 5)
+        return -1;
+    const QStringList time = parts.at(4).split(QLatin1Char(':'));
+    const int month = int(months.indexOf(parts.at(2))) + 1;
+    if (month == 0 || time.size() != 3)
+        return -1;
+    const QDate date(parts.at(3).toInt(), month, parts.at(1).toInt());
+    const QTime clock(time.at(0).toInt(), time.at(1).toInt(), time.at(2).toInt());
+    if (!date.isValid() || !clock.isValid())
+        return -1;
+    return QDateTime(date, clock, Qt::UTC).toSecsSinceEpoch();
+}
+
+// The elements named name that stand outside every collection, in document order; with
+// outermost, not those inside another of them either.
+std::vector<pugi::xml_node> elementsOutside(pugi::xml_node from, const char* name,
+                                            const char* collection, bool outermost)
+{
+    std::vector<pugi::xml_node> found;
+    walkNodes(from, [&](pugi::xml_node node) {
+        if (node.type() != pugi::node_element || std::strcmp(node.name(), collection) == 0)
+            return false;
+        if (std::strcmp(node.name(), name) != 0)
+            return true;
+        found.push_back(node);
+        return !outermost;
+    });
+    return found;
+}
+
+} // namespace
+
+UpdateRun::UpdateRun(Media& media, Report& report, const Settings& settings)
+    : media(media), report(report), settings(settings)
+{
+}
+
+bool UpdateRun::makePlan()
+{
+    if (!scan())
+        return false;
+    matchMoves();
+    if (!findGone())
+        return false;
+    planCollections();
+    return true;
+}
+
+void UpdateRun::indexKnownBySize()
+{
+    knownIndexed = true;
+    QHash<QString, int> paths;
+    const auto books =
+        elementsOutside(*media.doc, media.tag("xs1:text"), media.tag("xs1:playlist"), false);
+    for (const pugi::xml_node& text : books)
+        ++paths[attributeText(text, "path")];
+    for (const pugi::xml_node& text : books) {
+        const pugi::xml_attribute size = text.attribute("size");
+        const QString path = attributeText(text, "path");
+        // A path two elements share names no one book that could have moved.
+        if (!size || paths.value(path) != 1)
+            continue;
+        knownBySize.insert(toInt32(size.value()), qsizetype(known.size()));
+        known.push_back({text, path});
+    }
+}
+
+bool UpdateRun::noteMoveCandidate(qsizetype added)
+{
+    if (!knownIndexed)
+        indexKnownBySize();
+    const BookInfo& info = plan.added.at(added).info;
+    Candidate candidate{added, {}};
+    qint64 seconds = -2;
+    for (auto it = knownBySize.constFind(info.size);
+         it != knownBySize.constEnd() && it.key() == info.size; ++it) {
+        Known& k = known[size_t(it.value())];
+        if (bookKindOf(k.path, settings.fb2_pattern) != info.kind)
+            continue;
+        if (k.gone < 0) {
+            k.gone = QFileInfo(media.cacheKey(k.path)).isFile() ? 0 : 1;
+            k.seconds = bookDateSeconds(attributeText(k.element, "date"));
+        }
+        if (seconds == -2)
+            seconds = bookDateSeconds(info.date);
+        if (k.gone == 1 && k.seconds >= 0 && seconds >= 0 &&
+            std::abs(k.seconds - seconds) <= kSameTimeSeconds)
+            candidate.known.append(it.value());
+    }
+    if (candidate.known.isEmpty())
+        return false;
+    candidates.push_back(candidate);
+    return true;
+}
+
+void UpdateRun::matchMoves()
+{
+    if (candidates.empty())
+        return;
+    QHash<qsizetype, int> claims;
+    for (const Candidate& c : candidates) {
+        for (qsizetype k : c.known)
+            ++claims[k];
+    }
+    QSet<qsizetype> movedAway;
+    for (const Candidate& c : candidates) {
+        const QString to = plan.added.at(c.added).path;
+        const QString full = media.cacheKey(to);
+        if (c.known.size() == 1 && claims.value(c.known.front()) == 1) {
+            const QString from = known[size_t(c.known.front())].path;
+            plan.moved.append({from, to});
+            movedAway.insert(c.added);
+            writeUpdateLine(
+                report,
+                Media::tr("    moved book     - %1 → %2\n").arg(media.cacheKey(from), full));
+            continue;
+        }
+        writeUpdateLine(report, Media::tr("    new book       - %1\n").arg(full));
+        QStringList others;
+        for (qsizetype k : c.known)
+            others.append(known[size_t(k)].path);
+        writeUpdateLine(report,
+                        Media::tr("    not taken for a move, more than one book fits: %1 - %2\n")
+                            .arg(full, others.join(QStringLiteral(", "))));
+    }
+    if (movedAway.isEmpty())
+        return;
+    QList<UpdatePlan::NewBook> added;
+    added.reserve(plan.added.size() - movedAway.size());
+    for (qsizetype i = 0; i < plan.added.size(); ++i) {
+        if (!movedAway.contains(i))
+            added.append(plan.added.at(i));
+    }
+    plan.added = std::move(added);
+}
+
+bool UpdateRun::findGone()
+{
+    int visited = 0;
+    const auto goOn = [&] {
+        if (++visited % kPumpEvery == 0)
+            report.pump();
+        return !report.cancelRequested();
+    };
+    const char* collection = media.tag("xs1:playlist");
+    for (const char* kind : {"xs1:image", "xs1:audio"}) {
+        for (const pugi::xml_node& element :
+             elementsOutside(*media.doc, media.tag(kind), collection, true)) {
+            const QString path = attributeText(element, "path");
+            if (!QFileInfo::exists(media.cacheKey(path)))
+                plan.removedMedia.append(path);
+            if (!goOn())
+                return false;
+        }
+    }
+    QSet<QString> movedFrom;
+    for (const UpdatePlan::Move& move : std::as_const(plan.moved))
+        movedFrom.insert(move.from);
+    for (const pugi::xml_node& text :
+         elementsOutside(*media.doc, media.tag("xs1:text"), collection, true)) {
+        const QString path = attributeText(text, "path");
+        const auto record = media.bookCache.constFind(media.cacheKey(path));
+        // A book the scan did not take (a kind it does not know, a folder it did not enter) is
+        // still there while its file is: its reading position and bookmarks stay.
+        if ((record == media.bookCache.constEnd() || !record->fromFile) &&
+            !movedFrom.contains(path) && !QFileInfo(media.cacheKey(path)).isFile())
+            plan.removed.append(path);
+        if (!goOn())
+            return false;
+    }
+    return true;
+}
+
+void UpdateRun::planCollections()
+{
+    const char* collection = media.tag("xs1:playlist");
+    const QSet<QString> removed(plan.removed.cbegin(), plan.removed.cend());
+    QHash<QString, QString> movedTo;
+    for (const UpdatePlan::Move& move : std::as_const(plan.moved))
+        movedTo.insert(move.from, move.to);
+    // The books after the update, by id as the document has them now, and in document order.
+    QHash<qint32, QString> pathOfId;
+    QStringList books;
+    for (const pugi::xml_node& text :
+         elementsOutside(*media.doc, media.tag("xs1:text"), collection, false)) {
+        const QString path = attributeText(text, "path");
+        if (removed.contains(path))
+            continue;
+        const QString now = movedTo.value(path, path);
+        pathOfId.insert(toInt32(text.attribute("id").value()), now);
+        books.append(now);
+    }
+    books = plan.addedPaths() + books;
+
+    const QString othersName = media.cacheMode ? settings.others_sdname : settings.others_prsname;
+    bool othersMade = false;
+    if (settings.create_others) {
+        QSet<QString> inCollections;
+        for (const QStringList& items : std::as_const(scanned)) {
+            for (const QString& path : items)
+                inCollections.insert(path);
+        }
+        QStringList others;
+        for (const QString& path : std::as_const(books)) {
+            if (!inCollections.contains(path))
+                others.append(path);
+        }
+        othersMade = !others.isEmpty();
+        if (othersMade)
+            scanned.insert(othersName, others);
+    }
+    const QRegularExpression& rule = settings.collNamesRule.pattern;
+    const bool renaming = !rule.pattern().isEmpty() && rule.isValid();
+    for (auto it = scanned.constBegin(); it != scanned.constEnd(); ++it) {
+        if (it.value().isEmpty() && !settings.create_empty_collections)
+            continue;
+        QString title = it.key();
+        if (renaming)
+            title.replace(rule, settings.collNamesRule.replacement);
+        plan.made.append({title, it.value(), othersMade && it.key() == othersName,
+                          it.value().isEmpty() && settings.dummy_books_in_empty_collections});
+    }
+
+    // What becomes of the collections there are: one whose title is made again stays in name;
+    // one made under another title (a renamed folder, a number that moved on) is renamed;
+    // the rest go, or stay as made elsewhere when the settings keep them.
+    QHash<QString, qsizetype> madeByTitle;
+    for (qsizetype i = 0; i < plan.made.size(); ++i)
+        madeByTitle.insert(plan.made.at(i).title, i);
+    QSet<QString> oldTitles;
+    const auto oldElements = outermostElements(*media.doc, collection);
+    for (const pugi::xml_node& element : oldElements)
+        oldTitles.insert(attributeText(element, "title"));
+    // Titles without their numbers, and sets of books, of the collections made anew.
+    static const QRegularExpression number(QStringLiteral("^[0-9.]+\\s+"));
+    const auto unnumbered = [](QString title) { return title.remove(number); };
+    const auto bookSet = [](QStringList paths) {
+        paths.sort();
+        paths.removeDuplicates();
+        return paths.join(QLatin1Char('\n'));
+    };
+    QHash<QString, QString> freshByNumberless;
+    QHash<QString, QString> freshBySet;
+    for (const UpdatePlan::Collection& made : std::as_const(plan.made)) {
+        if (oldTitles.contains(made.title))
+            continue;
+        if (settings.enumerate_collections)
+            freshByNumberless.insert(unnumbered(made.title), made.title);
+        if (!made.items.isEmpty())
+            freshBySet.insert(bookSet(made.items), made.title);
+    }
+    QSet<QString> renamedTo;
+    for (const pugi::xml_node& element : oldElements) {
+        UpdatePlan::OldCollection old{attributeText(element, "title"), false, QString()};
+        if (madeByTitle.contains(old.title)) {
+            plan.collectionsKept.append(old.title);
+            plan.old.append(old);
+            continue;
+        }
+        QString to;
+        if (settings.enumerate_collections)
+            to = freshByNumberless.value(unnumbered(old.title));
+        if (to.isEmpty() || renamedTo.contains(to)) {
+            QStringList items;
+            for (pugi::xml_node item = element.child(media.tag("xs1:item")); item;
+                 item = item.next_sibling(media.tag("xs1:item"))) {
+                const auto path = pathOfId.constFind(toInt32(item.attribute("id").value()));
+                if (path != pathOfId.constEnd())
+                    items.append(*path);
+            }
+            to = items.isEmpty() ? QString() : freshBySet.value(bookSet(items));
+        }
+        if (!to.isEmpty() && !renamedTo.contains(to)) {
+            renamedTo.insert(to);
+            old.renamedTo = to;
+            plan.collectionsRenamed.append({old.title, to});
+        } else if (settings.keep_other_collections) {
+            old.keep = true;
+            plan.collectionsKeptAsMade.append(old.title);
+        } else {
+            plan.collectionsRemoved.append(old.title);
+        }
+        plan.old.append(old);
+    }
+    for (const UpdatePlan::Collection& made : std::as_const(plan.made)) {
+        if (!oldTitles.contains(made.title) && !renamedTo.contains(made.title))
+            plan.collectionsAdded.append(made.title);
+    }
+}
