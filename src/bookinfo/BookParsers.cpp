@@ -335,6 +335,7 @@ public:
     QChar heldSurrogate;                  // a high surrogate whose partner is in the next piece
 
     void start(QByteArrayView firstPiece);
+    qsizetype sliceEnd(QByteArrayView piece) const;
     void addBytes(QByteArrayView piece);
     void addText(QString text);
     void pull();
@@ -353,6 +354,18 @@ void XmlFeed::Private::start(QByteArrayView firstPiece)
     handler.setDocumentLocator();
     if (!handler.startDocument())
         refuse();
+}
+
+// The next slice of piece ends after the handler's completion tag where the slice holds one. The
+// tag is looked for in the bytes: in an encoding where it is no ASCII it is not found, and the
+// slice is whole, as it is where a tag lies across two slices.
+qsizetype XmlFeed::Private::sliceEnd(QByteArrayView piece) const
+{
+    const QByteArrayView slice = piece.first(std::min<qsizetype>(piece.size(), kSliceBytes));
+    const QByteArrayView tag = handler.completionTag();
+    const qsizetype at = tag.isEmpty() ? -1 : slice.indexOf(tag);
+    const qsizetype end = at < 0 ? -1 : slice.indexOf('>', at + tag.size());
+    return end < 0 ? slice.size() : end + 1;
 }
 
 void XmlFeed::Private::refuse()
@@ -491,7 +504,7 @@ bool XmlFeed::add(QByteArrayView piece)
     // Pieces are parsed a slice at a time, so that a handler that has what it needs stops the
     // work early, also inside one large piece.
     while (d->state == Private::Running && !piece.isEmpty()) {
-        const qsizetype n = std::min<qsizetype>(piece.size(), kSliceBytes);
+        const qsizetype n = d->sliceEnd(piece);
         d->addBytes(piece.first(n));
         piece = piece.sliced(n);
     }

@@ -3,6 +3,7 @@
 #include "bookinfo/BookInfo.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -43,6 +44,9 @@ public:
     virtual QString errorString() const = 0;
     // True once the handler has all it wants: the parse ends there, successfully.
     virtual bool isComplete() const { return false; }
+    // The start of the tag after which the handler may be complete: the feed ends a slice at that
+    // tag's end, so that what lies behind it is neither scanned nor decoded when it is.
+    virtual QByteArrayView completionTag() const { return {}; }
 };
 
 // Writes every parse problem to the debug channel and lets the parse decide what follows.
@@ -154,6 +158,7 @@ public:
     bool characters(QStringView text) override;
     QString errorString() const override { return errorText; }
     bool isComplete() const override { return m_complete; }
+    QByteArrayView completionTag() const override { return "</description"; }
 
     ElementStack stack;
     QString errorText;

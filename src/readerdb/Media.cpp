@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <numeric>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcReaderDb, "quirebay.readerdb")
@@ -42,6 +44,86 @@ const char* const kMissingPath = "File: %1<br>Line: %2 - missing path";
 QString message(bool cache, const char* source)
 {
     return cache ? QString::fromUtf8(source) : Media::tr(source);
+}
+
+// What the book cache takes of a book element; path is null when it has none.
+struct BookFields {
+    const char* path = nullptr;
+    const char* author = nullptr;
+    const char* title = nullptr;
+    qint32 page = 0;
+    qint32 pages = 0;
+};
+
+BookFields bookFields(pugi::xml_node text, const char* bookmarkName)
+{
+    // One pass over the attributes; the first of a name counts, as in a look-up by name.
+    BookFields book;
+    const char* page = nullptr;
+    for (pugi::xml_attribute attribute = text.first_attribute(); attribute;
+         attribute = attribute.next_attribute()) {
+        const char* name = attribute.name();
+        const char** field = nullptr;
+        if (name[0] == 'p')
+            field = std::strcmp(name, "path") == 0   ? &book.path
+                    : std::strcmp(name, "page") == 0 ? &page
+                                                     : nullptr;
+        else if (name[0] == 'a' && std::strcmp(name, "author") == 0)
+            field = &book.author;
+        else if (name[0] == 't' && std::strcmp(name, "title") == 0)
+            field = &book.title;
+        if (field && !*field)
+            *field = attribute.value();
+    }
+    if (page)
+        book.page = toInt32(page);
+    for (pugi::xml_node mark = text.child(bookmarkName); mark;
+         mark = mark.next_sibling(bookmarkName)) {
+        if (const pugi::xml_attribute count = mark.attribute("pages")) {
+            book.pages = toInt32(count.value());
+            break;
+        }
+    }
+    return book;
+}
+
+// The database's books in the order of the file. Many books share an author: each author's
+// text is made once and shared.
+QList<BookInfo> databaseBooks(const std::vector<BookFields>& fields)
+{
+    QList<BookInfo> books;
+    books.reserve(qsizetype(fields.size()));
+    const QString unknown = QStringLiteral("Unknown");
+    QHash<QByteArrayView, QString> authors;
+    for (const BookFields& book : fields) {
+        QString author = unknown;
+        if (book.author) {
+            auto it = authors.find(QByteArrayView(book.author));
+            if (it == authors.end())
+                it = authors.insert(QByteArrayView(book.author), QString::fromUtf8(book.author));
+            author = *it;
+        }
+        BookInfo& info =
+            books.emplaceBack(author, book.title ? QString::fromUtf8(book.title) : unknown);
+        info.path = QString::fromUtf8(book.path);
+        info.page = book.page;
+        info.pages = book.pages;
+        info.fromDatabase = true;
+    }
+    return books;
+}
+
+// The books' indexes ordered by path, so that the cache is filled from its end; books of one path
+// stay in the order of the file. Where the order of the UTF-8 bytes differs from the cache's,
+// inserting costs a search, no more.
+std::vector<qsizetype> byPath(const std::vector<BookFields>& fields)
+{
+    std::vector<qsizetype> order(fields.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&fields](qsizetype a, qsizetype b) {
+        return std::strcmp(fields[size_t(a)].path, fields[size_t(b)].path) < 0;
+    });
+    return order;
 }
 
 } // namespace
@@ -121,8 +203,9 @@ bool Media::loadFile(bool cache, const QString& rootDir, const QString& books,
         error = message(cache, kOpenFailed).arg(dbFile, message(cache, kFileTooLarge));
         return false;
     }
-    // A device file or pipe reports no size: read no more than one byte past the cap.
-    QByteArray data = file.isSequential() ? file.read(kMaxDatabaseBytes + 1) : file.readAll();
+    // A device file or pipe reports no size: read no more than one byte past the cap. A file is
+    // read in one piece of its size, where readAll would grow its buffer past the end.
+    QByteArray data = file.read(file.isSequential() ? kMaxDatabaseBytes + 1 : file.size());
     if (file.error() != QFileDevice::NoError) {
         error = message(cache, kOpenFailed).arg(dbFile, file.errorString());
         return false;
@@ -154,8 +237,10 @@ bool Media::parse(bool cache, QByteArray data, const OriginalText& original, con
                     .arg(dbFile, QString::number(at.line), QString::number(at.column), reason);
         return false;
     };
-    // Every element has its "<": a bound on the elements before any is built.
-    if (std::count(parsed.text.cbegin(), parsed.text.cend(), '<') > kMaxElements)
+    // Every element has its "<": a bound on the elements before any is built. Each takes four
+    // bytes at least ("<a/>"), so only a text longer than four times the bound needs counting.
+    if (parsed.text.size() > 4 * kMaxElements &&
+        std::count(parsed.text.cbegin(), parsed.text.cend(), '<') > kMaxElements)
         return parseError(0, message(cache, kTooManyElements));
 
     pugi::xml_document& document = *parsed.doc;
@@ -282,37 +367,17 @@ bool Media::load(bool cache, QByteArray data, const OriginalText& original, cons
 
     // What the book cache takes of each book, read before the document may go: the values
     // point into the text parsed in place, which outlives it.
-    struct BookFields {
-        const char* path;
-        const char* author;
-        const char* title;
-        qint32 page;
-        qint32 pages;
-    };
     std::vector<BookFields> fields;
     fields.reserve(parsed.books.size());
     ptrdiff_t missingPathAt = -1;
     const char* bookmarkName = cache ? "bookmark" : "xs1:bookmark";
     for (const pugi::xml_node& text : parsed.books) {
-        const pugi::xml_attribute path = text.attribute("path");
-        if (!path) {
+        const BookFields book = bookFields(text, bookmarkName);
+        if (!book.path) {
             missingPathAt = text.offset_debug();
             break;
         }
-        const pugi::xml_attribute author = text.attribute("author");
-        const pugi::xml_attribute title = text.attribute("title");
-        const pugi::xml_attribute page = text.attribute("page");
-        qint32 pages = 0;
-        for (pugi::xml_node mark = text.child(bookmarkName); mark;
-             mark = mark.next_sibling(bookmarkName)) {
-            if (const pugi::xml_attribute count = mark.attribute("pages")) {
-                pages = toInt32(count.value());
-                break;
-            }
-        }
-        fields.push_back({path.value(), author ? author.value() : nullptr,
-                          title ? title.value() : nullptr, page ? toInt32(page.value()) : 0,
-                          pages});
+        fields.push_back(book);
     }
     const bool keepingDocument = keepDocument && missingPathAt < 0;
     if (!keepingDocument)
@@ -320,20 +385,23 @@ bool Media::load(bool cache, QByteArray data, const OriginalText& original, cons
 
     // The card's list is filled as well: a list left from another volume would only mislead
     // the sort by database order.
-    bookCache.clear();
-    dbBooks.clear();
-    dbBooks.reserve(qsizetype(fields.size()));
-    const QString unknown = QStringLiteral("Unknown");
-    for (const BookFields& book : fields) {
-        BookInfo info(book.author ? QString::fromUtf8(book.author) : unknown,
-                      book.title ? QString::fromUtf8(book.title) : unknown);
-        info.path = QString::fromUtf8(book.path);
-        info.page = book.page;
-        info.pages = book.pages;
-        info.fromDatabase = true;
-        bookCache.insert(childPath(rootDir, info.path), info);
-        dbBooks.append(info);
+    dbBooks = databaseBooks(fields);
+    // Without the document its text is needed no more, and the cache is built without it.
+    const std::vector<qsizetype> order = byPath(fields);
+    fields = {};
+    if (!keepingDocument)
+        parsed.text = QByteArray();
+    std::map<QString, BookInfo> byKey;
+    const QString rootSlash = childPath(rootDir, QString());
+    for (const qsizetype i : order) {
+        const BookInfo& info = dbBooks.at(i);
+        // The key as cacheKey makes it, in one piece where the path needs no slash taken off.
+        QString key = info.path.startsWith(QLatin1Char('/')) ? childPath(rootDir, info.path)
+                                                             : rootSlash + info.path;
+        // The later of two books of one path wins, as it would by inserting them in turn.
+        byKey.insert_or_assign(byKey.end(), std::move(key), info);
     }
+    bookCache = BookCache(std::move(byKey));
     // The books before one without a path stay in the cache, as the reader would have listed
     // them.
     if (missingPathAt >= 0) {

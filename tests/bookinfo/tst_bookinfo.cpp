@@ -268,6 +268,15 @@ void TestBookInfo::fb2Document_data()
         << fb2(QStringLiteral("<book-title>One</book-title>"),
                "<description><title-info><book-title>Two</book-title></title-info></description>")
         << true << QString() << QStringLiteral("One");
+    // The read stops at the description's end tag, not at its text where it stands for no tag.
+    QTest::newRow("the end tag's text in a comment and a CDATA section")
+        << fb2(QStringLiteral("<!-- </description> --><book-title><![CDATA[</description>]]>"
+                              "</book-title>"))
+        << true << QString() << QStringLiteral("</description>");
+    QTest::newRow("an end tag with a space before its >")
+        << QByteArray("<FictionBook><description><title-info><book-title>T</book-title>"
+                      "</title-info></description\n ><body><p><b></p></b></body></FictionBook>")
+        << true << QString() << QStringLiteral("T");
     QTest::newRow("a broken body is not read")
         << fb2(QStringLiteral("<book-title>T</book-title>"), "<p><b></p></b>") << true << QString()
         << QStringLiteral("T");
