@@ -37,8 +37,33 @@ def esc(text):
 # --- book formats -------------------------------------------------------------------------
 
 
-def fb2(first, middle, last, title, lang, paragraphs, encoding="UTF-8"):
+def png(width, height, pixel):
+    """A PNG of width x height whose colour at (x, y) is pixel(x, y) -> (r, g, b)."""
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data
+                + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+    rows = b"".join(b"\0" + bytes(c for x in range(width) for c in pixel(x, y))
+                    for y in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+
+
+def winter_cover(x, y):
+    """A night sky over snow, with a lit train crossing it."""
+    if 118 <= y < 134 and 14 <= x < 106:
+        return (250, 214, 120) if (x - 14) % 12 in range(3, 9) and 121 <= y < 128 else (150, 40, 40)
+    if y >= 134:
+        return (235, 240, 248)
+    if (x * 7 + y * 13) % 97 == 0:
+        return (255, 255, 255)
+    return (20 + y // 3, 30 + y // 3, 90 + y // 2)
+
+
+def fb2(first, middle, last, title, lang, paragraphs, encoding="UTF-8", cover=None):
     middle_el = f"<middle-name>{esc(middle)}</middle-name>" if middle else ""
+    coverpage = '<coverpage><image l:href="#cover.png"/></coverpage>\n' if cover else ""
+    binary = (f'<binary id="cover.png" content-type="image/png">'
+              f'{__import__("base64").encodebytes(cover).decode()}</binary>\n' if cover else "")
     body = "\n".join(f"<p>{esc(p)}</p>" for p in paragraphs)
     text = f"""<?xml version="1.0" encoding="{encoding}"?>
 <FictionBook xmlns="http://www.gribuser.ru/xml/fictionbook/2.0" xmlns:l="http://www.w3.org/1999/xlink">
@@ -47,7 +72,7 @@ def fb2(first, middle, last, title, lang, paragraphs, encoding="UTF-8"):
 <genre>prose_contemporary</genre>
 <author><first-name>{esc(first)}</first-name>{middle_el}<last-name>{esc(last)}</last-name></author>
 <book-title>{esc(title)}</book-title>
-<lang>{lang}</lang>
+{coverpage}<lang>{lang}</lang>
 </title-info>
 <document-info>
 <author><nickname>quirebay</nickname></author>
@@ -63,7 +88,7 @@ def fb2(first, middle, last, title, lang, paragraphs, encoding="UTF-8"):
 {body}
 </section>
 </body>
-</FictionBook>
+{binary}</FictionBook>
 """
     return text.encode("cp1251" if encoding.lower() == "windows-1251" else "utf-8")
 
@@ -320,7 +345,7 @@ def volumes():
             "zorin_winter_train.fb2\nvetrova_quiet_harbour.fb2.zip\nlebedev_white_nights.lrf\n",
         "Russian/zorin_winter_train.fb2":
             fb2("Пётр", "Андреевич", "Зорин", "Зимний поезд", "ru", WINTER_TRAIN,
-                encoding="windows-1251"),
+                encoding="windows-1251", cover=png(120, 180, winter_cover)),
         "Russian/vetrova_quiet_harbour.fb2.zip":
             fb2_zip("vetrova_quiet_harbour.fb2",
                     fb2("Ольга", "Сергеевна", "Ветрова", "Тихая гавань", "ru", QUIET_HARBOUR)),
