@@ -8,6 +8,7 @@ packages=(
   qt6-qpa-plugins qt6-translations-l10n libgl-dev zlib1g-dev libbenchmark-dev libpugixml-dev
   zip unzip python3 dbus-daemon fonts-dejavu-core dpkg-dev desktop-file-utils
   xvfb xauth epubcheck
+  dosfstools fusefat fuse3 exfatprogs exfat-fuse
 )
 
 missing=()
