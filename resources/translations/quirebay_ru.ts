@@ -524,6 +524,10 @@ Do you want to discard them?</source>
         <translation>В редакторе таблицы стилей есть несохранённые изменения.
 Отказаться от них?</translation>
     </message>
+    <message>
+        <source>Read moved files back before removing the source</source>
+        <translation>Перечитывать перемещённые файлы перед удалением источника</translation>
+    </message>
 </context>
 <context>
     <name>DatabaseLock</name>
@@ -937,6 +941,28 @@ Page: %3/%4</source>
     <message>
         <source>Follow file(s)/dir(s) will be renamed:</source>
         <translation>Будут переименованы следующие файлы и каталоги:</translation>
+    </message>
+    <message>
+        <source>The copy could not be written to the device: %1</source>
+        <translation>Копию не удалось записать на устройство: %1</translation>
+    </message>
+    <message>
+        <source>The copy read back differs from the source</source>
+        <translation>Перечитанная копия отличается от источника</translation>
+    </message>
+    <message>
+        <source>Writing to the device %1 ... </source>
+        <translation>Запись на устройство %1 ... </translation>
+    </message>
+    <message>
+        <source>The data is on the device: %1
+</source>
+        <translation>Данные записаны на устройство: %1
+</translation>
+    </message>
+    <message>
+        <source>The data is on the device: &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;/b&gt;&lt;br&gt;</source>
+        <translation>Данные записаны на устройство: &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;/b&gt;&lt;br&gt;</translation>
     </message>
 </context>
 <context>

@@ -93,6 +93,7 @@ void Config::bindWidgets()
     bindCheckBox(ui->conf_exit, s.conf_exit, &Config::conf_exit);
     connect(ui->conf_max, &QSpinBox::valueChanged, this, &Config::conf_max);
     ui->conf_max->setValue(s.conf_max_files);
+    bindCheckBox(ui->verify_move, s.verify_move, &Config::verify_move);
     bindCheckBox(ui->log_disapp, s.log_disappears, &Config::log_disapp);
     bindRadio(ui->f9_lrf, s.f9_lrf, &Config::f9_lrf);
     bindText(ui->hide_files, s.hide_files, &Config::hide_files);
@@ -318,6 +319,11 @@ void Config::conf_max(int value)
 void Config::conf_over(bool on)
 {
     settings().conf_overwrite = on;
+}
+
+void Config::verify_move(bool on)
+{
+    settings().verify_move = on;
 }
 
 void Config::fb2_patt(const QString& text)

@@ -46,6 +46,7 @@ private Q_SLOTS:
     void conf_exit(bool on);
     void conf_max(int value);
     void conf_over(bool on);
+    void verify_move(bool on);
     void fb2_patt(const QString& text);
     void fb2lrf_drv(const QString& text);
     void fb2lrf_serr(bool on);
