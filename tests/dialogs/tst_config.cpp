@@ -172,6 +172,7 @@ private Q_SLOTS:
             {"conf_dir", "conf_non_empty_dirs"},
             {"conf_over", "conf_overwrite"},
             {"conf_exit", "conf_exit"},
+            {"verify_move", "verify_move"},
             {"log_disapp", "log_disappears"},
             {"dir_case", "repl_casesensitive"},
             {"dir_greedy", "repl_greedy"},
