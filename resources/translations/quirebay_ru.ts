@@ -564,6 +564,10 @@ Do you want to discard them?</source>
         <source>Keep collections made elsewhere (on the reader, by other programs)</source>
         <translation>Сохранять коллекции, созданные в другом месте (на устройстве, другими программами)</translation>
     </message>
+    <message>
+        <source>Read moved files back before removing the source</source>
+        <translation>Перечитывать перемещённые файлы перед удалением источника</translation>
+    </message>
 </context>
 <context>
     <name>DatabaseLock</name>
@@ -1039,6 +1043,28 @@ Page: %3/%4</source>
     <message>
         <source>Left out %1 files that other systems leave (._*, .DS_Store, Thumbs.db)&lt;br&gt;</source>
         <translation>Пропущены служебные файлы других систем (._*, .DS_Store, Thumbs.db): %1&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>The copy could not be written to the device: %1</source>
+        <translation>Копию не удалось записать на устройство: %1</translation>
+    </message>
+    <message>
+        <source>The copy read back differs from the source</source>
+        <translation>Перечитанная копия отличается от источника</translation>
+    </message>
+    <message>
+        <source>Writing to the device %1 ... </source>
+        <translation>Запись на устройство %1 ... </translation>
+    </message>
+    <message>
+        <source>The data is on the device: %1
+</source>
+        <translation>Данные записаны на устройство: %1
+</translation>
+    </message>
+    <message>
+        <source>The data is on the device: &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;/b&gt;&lt;br&gt;</source>
+        <translation>Данные записаны на устройство: &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;/b&gt;&lt;br&gt;</translation>
     </message>
 </context>
 <context>

@@ -4,6 +4,7 @@
 #include "common/FileAccess.h"
 #include "common/StreamReport.h"
 #include "convert/Fb2ToEpub.h"
+#include "platform/DeviceFlush.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -110,6 +111,13 @@ int runConvert(const QByteArray& source, const QByteArray& target, const Setting
         ok = why.isEmpty();
     }
     out << Qt::endl;
+    if (ok) {
+        // On a removable volume the book is on the device before the command says it is done.
+        WrittenVolumes written;
+        written.wrote(QFile::decodeName(target));
+        if (const QList<FlushFailure> failures = written.flush(); !failures.isEmpty())
+            return failed(failures.first().volume, failures.first().reason);
+    }
     if (!ok) {
         err << QStringLiteral("quirebay: ")
             << QCoreApplication::translate("EpubCommand", "%1 was not converted.").arg(in.name);

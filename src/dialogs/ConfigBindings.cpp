@@ -24,6 +24,7 @@ constexpr ConfigBinding bindings[] = {
     {"conf_over", &Settings::conf_overwrite, B::Check},
     {"conf_exit", &Settings::conf_exit, B::Check},
     {"conf_max", &Settings::conf_max_files, B::Spin},
+    {"verify_move", &Settings::verify_move, B::Check},
     // General 2
     {"log_disapp", &Settings::log_disappears, B::Check},
     {"show_covers", &Settings::show_covers, B::Check},

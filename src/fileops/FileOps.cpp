@@ -279,7 +279,7 @@ bool FileOps::copyEntries(const QStringList& entries, const QString& targetDir, 
             files.append(name);
         }
         if (cancelled())
-            return false;
+            return flushWritten(false);
     }
     const qsizetype width = reportWidth(files);
     for (const QString& name : std::as_const(files)) {
@@ -288,9 +288,9 @@ bool FileOps::copyEntries(const QStringList& entries, const QString& targetDir, 
         if (done)
             panel.selected.remove(name);
         if (cancelled())
-            return false;
+            return flushWritten(false);
     }
-    return allOk;
+    return flushWritten(allOk);
 }
 
 bool FileOps::refusePlan(const CopyPlan& refused, const QString& targetDir)
@@ -338,6 +338,7 @@ bool FileOps::copyFile(const QString& source, const QString& targetDir, qsizetyp
 
     // A link to a book is moved as the book: the link itself is all that leaves the source.
     if (move && !copy.readsThroughLink() && renameNoReplace(source, target)) {
+        written.wrote(target);
         okLine(fileText(source, align, false));
         fileDone(measureEntries(target, true).bytes);
         return true;
@@ -396,8 +397,10 @@ bool FileOps::convertFile(const QString& source, const QString& target, qsizetyp
     // The old book goes only when the new one is complete, and stays when the conversion fails.
     const bool converted = settings.f9_lrf ? fb2ToLrf(source, target, report, settings, existed)
                                            : fb2ToEpub(source, target, report, settings, existed);
-    if (converted)
+    if (converted) {
+        written.wrote(target);
         fileDone(QFileInfo(source).size());
+    }
     report.pump();
     return converted;
 }
@@ -422,11 +425,10 @@ bool FileOps::finishCopy(EntryCopy& copy, const QString& source, const QString& 
         failLine(copied.cancelled ? tr("Cancelled") : copied.error, line);
         return false;
     }
+    written.wrote(target);
     if (move && entryExists(source)) {
-        QString error;
-        if (QFileInfo(target).size() != QFileInfo(source).size()) {
-            error = tr("The copy differs in size from the source");
-        } else {
+        QString error = movedCopyRefusal(source, target);
+        if (error.isEmpty()) {
             QFile file(source);
             if (!file.remove())
                 error = file.errorString();
@@ -456,6 +458,7 @@ bool FileOps::copyDir(const QString& source, const QString& targetParent)
     // Whole by one rename, unless a link in it leads to a book that must arrive as the book.
     if (move && !existsOrLink(targetInfo) && measureEntries(source, false).fileLinks == 0 &&
         renameNoReplace(source, target)) {
+        written.wrote(target);
         reportMovedTree(source, target);
         return true;
     }
@@ -484,6 +487,8 @@ bool FileOps::copyDir(const QString& source, const QString& targetParent)
         if (!error.isEmpty())
             errorLine(error);
         ok = error.isEmpty();
+        if (ok)
+            written.wrote(target);
     }
     if (const FileIdentity made = fileIdentity(target); ok && made.valid)
         targetDirs.insert(made);
@@ -526,6 +531,47 @@ void FileOps::reportMovedTree(const QString& source, const QString& now)
         reportMovedTree(childPath(source, dir), childPath(now, dir));
     }
     dirFooter(source, true, false);
+}
+
+QString FileOps::movedCopyRefusal(const QString& source, const QString& target)
+{
+    // On a removable volume the copy must be on the device before the source goes.
+    if (written.wrote(target)) {
+        if (const QString error = flushFile(target); !error.isEmpty())
+            return tr("The copy could not be written to the device: %1").arg(error);
+    }
+    if (QFileInfo(target).size() != QFileInfo(source).size())
+        return tr("The copy differs in size from the source");
+    QString error;
+    if (settings.verify_move && !sameContentReadBack(source, target, error))
+        return error.isEmpty() ? tr("The copy read back differs from the source") : error;
+    return {};
+}
+
+bool FileOps::flushWritten(bool clean)
+{
+    const QStringList volumes = written.volumes();
+    if (volumes.isEmpty())
+        return clean;
+    QStringList flushed = volumes;
+    for (const FlushFailure& failure : written.flush()) {
+        flushed.removeOne(failure.volume);
+        const QString device = tr("Writing to the device %1 ... ");
+        report.write(
+            device.arg(failure.volume) + QStringLiteral("FAIL\n"),
+            device.arg(
+                QStringLiteral("<b><font color=#0000ff>%1</font></b>").arg(esc(failure.volume))) +
+                failHtml);
+        errorLine(failure.reason);
+    }
+    if (!flushed.isEmpty()) {
+        const QString onDevice = tr("The data is on the device: %1\n");
+        report.write(onDevice.arg(flushed.join(QStringLiteral(", "))),
+                     tr("The data is on the device: <b><font color=#0000ff>%1</font></b><br>")
+                         .arg(esc(flushed.join(QStringLiteral(", ")))));
+    }
+    report.pump();
+    return clean && flushed.size() == volumes.size();
 }
 
 bool FileOps::askOverwriteFile(const QString& path)

@@ -3,6 +3,7 @@
 #include "common/FileIdentity.h"
 #include "common/Report.h"
 #include "fileops/CopyPlan.h"
+#include "platform/DeviceFlush.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -79,6 +80,11 @@ private:
     bool finishCopy(EntryCopy& copy, const QString& source, const QString& target, LogText line);
     bool copyDir(const QString& source, const QString& targetParent);
     void reportMovedTree(const QString& source, const QString& now);
+    // Why a moved file's source must stay: the copy is not on the device, or differs. Empty
+    // when the source may go.
+    QString movedCopyRefusal(const QString& source, const QString& target);
+    // Puts what the run wrote to removable volumes on their devices; clean and flushed.
+    bool flushWritten(bool clean);
     bool deleteFile(const QString& path, qsizetype width);
     bool deleteDir(const QString& path, bool topLevel);
     bool askOverwriteFile(const QString& path);
@@ -111,6 +117,7 @@ private:
     const CopyPlan* plan = nullptr;
     // The directories this run writes into.
     QSet<FileIdentity> targetDirs;
+    WrittenVolumes written;
     ReportProgress progress;
     // The start of a file's line, translated once per operation.
     const QString filePlain;

@@ -274,6 +274,9 @@ CopyResult EntryCopy::finish(const CopyProgress& progress)
         made.clear();
         return failed(errno, result.bytes);
     }
+    // FAT through FUSE gives a renamed file the time of the rename.
+    if (!target.isEmpty() && !link)
+        ::utimensat(AT_FDCWD, target.constData(), times, AT_SYMLINK_NOFOLLOW);
     made.clear();
     result.ok = true;
     return result;
@@ -320,9 +323,13 @@ bool setModificationTime(const QString& path, const FileTime& time)
 {
     if (!time.valid)
         return false;
+    // The access time is given too: FAT through FUSE ignores a modification time alone.
+    struct stat st {
+    };
+    if (::lstat(nativePath(path).constData(), &st) != 0)
+        return false;
     struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
+    times[0] = st.st_atim;
     times[1].tv_sec = time_t(time.seconds);
     times[1].tv_nsec = long(time.nanoseconds);
     return ::utimensat(AT_FDCWD, nativePath(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;

@@ -1,5 +1,6 @@
 #include "common/FileAccess.h"
 #include "common/Questions.h"
+#include "platform/DeviceFlush.h"
 #include "readerdb/DatabaseBackups.h"
 #include "readerdb/LoadCheck.h"
 #include "readerdb/Media.h"
@@ -141,6 +142,16 @@ bool Media::writeBack(QString& title, QString& error)
                        "color=#ff0000>%2</font><b>")
                         .arg(dbPath.toHtmlEscaped(), why.toHtmlEscaped());
         }
+        return false;
+    }
+    // On the reader's removable volume the new database is on the device before "saved".
+    WrittenVolumes written;
+    written.wrote(dbPath);
+    if (const QList<FlushFailure> failures = written.flush(); !failures.isEmpty()) {
+        title = tr("Can't flush file");
+        error = tr("Can't flush data to<b><font color=#0000ff>%1</font><b>:<br> <b><font "
+                   "color=#ff0000>%2</font><b>")
+                    .arg(dbPath.toHtmlEscaped(), failures.first().reason.toHtmlEscaped());
         return false;
     }
     qCDebug(lcReaderDb) << "Database" << dbPath << "written," << content.size() << "bytes"

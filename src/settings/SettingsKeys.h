@@ -17,6 +17,7 @@
     X(bool, conf_overwrite, true)                                                                  \
     X(bool, conf_exit, true)                                                                       \
     X(int, conf_max_files, 100)                                                                    \
+    X(bool, verify_move, false)                                                                    \
     X(bool, f9_lrf, false)                                                                         \
     X(QString, hide_files, QStringLiteral(".*,*.tmp"))                                             \
     X(bool, skip_companions, true)                                                                 \

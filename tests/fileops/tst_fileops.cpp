@@ -3,6 +3,8 @@
 #include "fileops/PanelState.h"
 #include "settings/Settings.h"
 #include "support/CaptureReport.h"
+#include "support/FailingFlush.h"
+#include "support/FatVolume.h"
 #include "support/FileTree.h"
 #include "support/Mounts.h"
 #include "support/ScriptedQuestions.h"
@@ -56,7 +58,13 @@ struct Rig {
 
     Rig() { panel.currentPath = source.path(); }
     QString s(const QString& rel = {}) const { return childPath(source.path(), rel); }
-    QString t(const QString& rel = {}) const { return childPath(target.path(), rel); }
+    QString t(const QString& rel = {}) const
+    {
+        return childPath(fat ? fat->path() : target.path(), rel);
+    }
+    // Copies onto a FAT volume of this size in place of the target directory.
+    void targetOnFat(qint64 bytes = qint64(16) << 20) { fat = std::make_unique<FatVolume>(bytes); }
+    std::unique_ptr<FatVolume> fat;
     static QString childPath(const QString& dir, const QString& rel)
     {
         return rel.isEmpty() ? dir : dir + QLatin1Char('/') + rel;
@@ -68,7 +76,7 @@ struct Rig {
               bool convert = false)
     {
         FileOps ops(panel, questions, report, settings());
-        const QString into = to.isEmpty() ? target.path() : to;
+        const QString into = to.isEmpty() ? t() : to;
         if (!filledSincePlanned)
             return ops.copyEntries(entries, into, move, convert);
         PlanOptions options;
@@ -158,6 +166,13 @@ private Q_SLOTS:
     void links();
     void progressCountsFilesAndBytes();
     void progressEndsOnWhatWasDone();
+
+    void fatCopyAndMove_data();
+    void fatCopyAndMove();
+    void fatTwoSpellings();
+    void fatFlushFails_data();
+    void fatFlushFails();
+    void fatFull();
 
     void deleteTree();
     void deleteFollowsNoLink();
@@ -957,6 +972,118 @@ void TestFileOps::progressEndsOnWhatWasDone()
     QVERIFY(!rig.copy({"large"}));
     QVERIFY(rig.report.steps.size() > 2);
     QCOMPARE(rig.report.steps.last().bytesDone, qint64(0));
+}
+
+void TestFileOps::fatCopyAndMove_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::addColumn<bool>("verify");
+    QTest::newRow("copy") << false << false;
+    QTest::newRow("move") << true << false;
+    QTest::newRow("move, read back") << true << true;
+}
+
+// Onto the reader's card: the tree arrives whole, times within FAT's 2-second step, and the
+// log ends once the data is on the device.
+void TestFileOps::fatCopyAndMove()
+{
+    QFETCH(bool, move);
+    settings().verify_move = QTest::currentDataTag() == QByteArray("move, read back");
+    Rig rig;
+    rig.targetOnFat();
+    QUIREBAY_SKIP_WITHOUT(*rig.fat);
+    makeTree(rig.s(), {"d/x", "d/sub/y", "Book.fb2"},
+             {{"d/sub/y", "why"}, {"Book.fb2", QByteArray(3 << 20, 'b')}});
+    const QDateTime oddTime = oldTime.addSecs(1);
+    for (const char* file : {"d/sub/y", "Book.fb2"}) {
+        QFile f(rig.s(file));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(oddTime, QFileDevice::FileModificationTime));
+    }
+
+    QVERIFY2(rig.copy({"d", "Book.fb2"}, move), qPrintable(rig.report.plain));
+    QCOMPARE(treeOf(rig.t()), QStringList({"Book.fb2", "d/", "d/sub/", "d/sub/y", "d/x"}));
+    QCOMPARE(contentOf(rig.t("d/sub/y")), QByteArray("why"));
+    QCOMPARE(contentOf(rig.t("Book.fb2")), QByteArray(3 << 20, 'b'));
+    for (const char* file : {"d/sub/y", "Book.fb2"}) {
+        const qint64 late = oddTime.secsTo(QFileInfo(rig.t(file)).lastModified());
+        QVERIFY2(late <= 0 && late > -2, file);
+    }
+    QCOMPARE(treeOf(rig.s()).isEmpty(), move);
+    QVERIFY2(rig.report.plain.endsWith(QStringLiteral("The data is on the device: %1\n")
+                                           .arg(QFileInfo(rig.t()).canonicalFilePath())),
+             qPrintable(rig.report.plain));
+}
+
+// One name in two spellings is one entry on FAT: a folder merges into the one there, and a
+// file replaces the old one (after the question) instead of standing beside it.
+void TestFileOps::fatTwoSpellings()
+{
+    Rig rig;
+    rig.targetOnFat();
+    QUIREBAY_SKIP_WITHOUT(*rig.fat);
+    makeTree(rig.t(), {"Books/a", "BOOK.FB2"}, {{"BOOK.FB2", "old"}});
+    makeTree(rig.s(), {"books/b", "Book.fb2"}, {{"Book.fb2", "new"}});
+    rig.questions.answers = {Questions::Yes};
+
+    QVERIFY2(rig.copy({"books", "Book.fb2"}), qPrintable(rig.report.plain));
+    QCOMPARE(rig.questions.asked.size(), 1);
+    const QStringList tree = treeOf(rig.t());
+    QCOMPARE(tree.size(), 4);
+    QCOMPARE(tree.mid(1), QStringList({"Books/", "Books/a", "Books/b"}));
+    QCOMPARE(tree.first().toLower(), QStringLiteral("book.fb2"));
+    QCOMPARE(contentOf(rig.t("Book.fb2")), QByteArray("new"));
+}
+
+void TestFileOps::fatFlushFails_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::newRow("copy") << false;
+    QTest::newRow("move") << true;
+}
+
+// A card that fails to take the data: the run is not clean, the log names the volume and the
+// reason, and a move keeps its source.
+void TestFileOps::fatFlushFails()
+{
+    QFETCH(bool, move);
+    Rig rig;
+    rig.targetOnFat();
+    QUIREBAY_SKIP_WITHOUT(*rig.fat);
+    makeTree(rig.s(), {"book.epub"}, {{"book.epub", "text"}});
+    const FailingFlush failing(rig.t());
+
+    QVERIFY(!rig.copy({"book.epub"}, move));
+    QVERIFY(FailingFlush::refused() > 0);
+    const QString volume = QFileInfo(rig.t()).canonicalFilePath();
+    QVERIFY2(rig.report.plain.endsWith(
+                 QStringLiteral("Writing to the device %1 ... FAIL\n      Input/output error\n")
+                     .arg(volume)),
+             qPrintable(rig.report.plain));
+    QVERIFY(QFileInfo::exists(rig.s("book.epub")));
+    if (move)
+        QVERIFY2(rig.report.plain.contains(
+                     QStringLiteral("OK,Not removed\n      The copy could not be written to the "
+                                    "device: Input/output error\n")),
+                 qPrintable(rig.report.plain));
+}
+
+// A full card: fusefat answers with EPERM where the kernel says ENOSPC; the move keeps its
+// source and the rest goes on.
+void TestFileOps::fatFull()
+{
+    Rig rig;
+    rig.targetOnFat(qint64(4) << 20);
+    QUIREBAY_SKIP_WITHOUT(*rig.fat);
+    makeTree(rig.s(), {"big", "small"}, {{"big", QByteArray(6 << 20, 'b')}});
+
+    QVERIFY(!rig.copy({"big", "small"}, true));
+    QVERIFY2(rig.report.plain.contains(QStringLiteral("File: %1 ...  FAIL\n").arg(rig.s("big"))),
+             qPrintable(rig.report.plain));
+    QCOMPARE(treeOf(rig.s()), QStringList{"big"});
+    QCOMPARE(treeOf(rig.t()), QStringList{"small"});
+    QVERIFY(rig.report.plain.endsWith(QStringLiteral("The data is on the device: %1\n")
+                                          .arg(QFileInfo(rig.t()).canonicalFilePath())));
 }
 
 void TestFileOps::deleteTree()

@@ -1,6 +1,8 @@
 #include "readerdb/Media.h"
 #include "readerdb/MediaXml.h"
 #include "readerdb/ReaderVolume.h"
+#include "support/FailingFlush.h"
+#include "support/FatVolume.h"
 #include "support/FullDisk.h"
 #include "support/Mounts.h"
 #include "support/ReaderFixtures.h"
@@ -86,6 +88,8 @@ struct Loaded {
 
 } // namespace
 
+Q_DECLARE_METATYPE(ReaderFixtures::Volume)
+
 class TestWriteBack : public QObject
 {
     Q_OBJECT
@@ -94,6 +98,8 @@ private Q_SLOTS:
     void replacesWithBackup();
     void failuresLeaveTheDatabaseWhole();
     void fullDisk();
+    void onFat_data();
+    void onFat();
     void readOnlyVolume();
     void editedPreview();
     void refusedPreview_data();
@@ -173,6 +179,48 @@ void TestWriteBack::failuresLeaveTheDatabaseWhole()
     QVERIFY(writeFile(db.file, before));
     QVERIFY(db.media.writeBack(title, error));
     QCOMPARE(bytesOf(db.file + ".bak"), before);
+}
+
+void TestWriteBack::onFat_data()
+{
+    QTest::addColumn<Volume>("kind");
+    QTest::addColumn<bool>("flushFails");
+    QTest::newRow("internal memory") << Volume::Internal << false;
+    QTest::newRow("card") << Volume::Card << false;
+    QTest::newRow("a card that fails its flush") << Volume::Card << true;
+}
+
+// The reader's own volume is FAT: the database and its backup are replaced there, and "saved"
+// comes only once they are on the device.
+void TestWriteBack::onFat()
+{
+    QFETCH(Volume, kind);
+    QFETCH(bool, flushFails);
+    const FatVolume volume;
+    QUIREBAY_SKIP_WITHOUT(volume);
+    Loaded db;
+    QVERIFY(db.load(volume.path(), kind));
+    const QByteArray before = bytesOf(db.file);
+    db.change();
+    std::optional<FailingFlush> failing;
+    if (flushFails)
+        failing.emplace(volume.path());
+
+    QStringList entries = entriesOf(QFileInfo(db.file).path());
+    entries.append(QFileInfo(db.file).fileName() + ".bak");
+    entries.sort();
+
+    QString title;
+    QString error;
+    QCOMPARE(db.media.writeBack(title, error), !flushFails);
+    QCOMPARE(entriesOf(QFileInfo(db.file).path()), entries); // no temporary left
+    QCOMPARE(bytesOf(db.file + ".bak"), before);
+    if (flushFails) {
+        QCOMPARE(title, QString("Can't flush file"));
+        QVERIFY2(error.contains("Input/output error"), qPrintable(error));
+    } else {
+        QCOMPARE(bytesOf(db.file), db.media.serialized());
+    }
 }
 
 void TestWriteBack::fullDisk()
@@ -360,8 +408,6 @@ void TestWriteBack::cancelReloads()
         "<b>Media file error:</b><br><font color=#ff0000><b>File: " + db.file + "<br>Line: "));
     QVERIFY(db.media.doc->document_element());
 }
-
-Q_DECLARE_METATYPE(ReaderFixtures::Volume)
 
 void TestWriteBack::linksOutOfTheVolume_data()
 {

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -80,7 +81,11 @@ bool FatVolume::run(const QString& program, const QStringList& arguments, QStrin
 bool FatVolume::mountFat(const QString& image)
 {
     // FAT16 with no label: fusefat tells no free space on FAT32 and shows a label as a file.
-    return run(QStringLiteral("mkfs.vfat"), {QStringLiteral("-F"), QStringLiteral("16"), image}) &&
+    // Clusters of one sector let a small volume (a full card) still be FAT16.
+    QStringList options{QStringLiteral("-F"), QStringLiteral("16")};
+    if (QFileInfo(image).size() <= (qint64(32) << 20))
+        options << QStringLiteral("-s") << QStringLiteral("1");
+    return run(QStringLiteral("mkfs.vfat"), options << image) &&
            run(QStringLiteral("fusefat"),
                {QStringLiteral("-o"), QStringLiteral("rw+"), image, path()});
 }
