@@ -8,6 +8,7 @@
 // folder (about 1 GB) and are in the page cache when the reads start: "cold" means that the
 // book cache is empty, not the disk.
 
+#include "DescriptionPullParse.h"
 #include "bookinfo/BookReaders.h"
 #include "bookinfo/ReadBookInfo.h"
 #include "support/BookWriters.h"
@@ -15,7 +16,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QXmlStreamReader>
 
 #include <benchmark/benchmark.h>
 
@@ -101,28 +101,6 @@ void BM_ReadShelfCached(benchmark::State& state)
     state.counters["books"] = kBooks;
 }
 BENCHMARK(BM_ReadShelfCached)->Unit(benchmark::kMicrosecond);
-
-// What the cold read is measured against: each file read in pieces and pull-parsed only up to
-// </description>, the least work that finds author and title.
-bool pullParseToDescription(QFile& f)
-{
-    QXmlStreamReader reader;
-    for (;;) {
-        const QByteArray piece = f.read(16 * 1024);
-        if (piece.isEmpty())
-            return false;
-        reader.addData(piece);
-        for (;;) {
-            const QXmlStreamReader::TokenType token = reader.readNext();
-            if (reader.hasError())
-                break;
-            if (token == QXmlStreamReader::EndElement && reader.name() == u"description")
-                return true;
-        }
-        if (reader.error() != QXmlStreamReader::PrematureEndOfDocumentError)
-            return false;
-    }
-}
 
 void BM_PullParseToDescription(benchmark::State& state)
 {

@@ -7,6 +7,7 @@
 // The books are written once to a temporary folder (about 1 GB) and are in the page cache when
 // the reads start. QUIREBAY_BENCH_BOOKS overrides the shelf size for quick profiling runs.
 
+#include "DescriptionPullParse.h"
 #include "bookinfo/InfoCommand.h"
 #include "support/BookWriters.h"
 
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
-#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <ctime>
@@ -85,27 +85,6 @@ bool runOurs(const QList<QByteArray>& files)
     QTextStream err(&errText);
     return runInfo(files, QStringLiteral("*.fb2,*.fb2.zip"), out, err) == 0 &&
            outText.count(QLatin1Char('\n')) == files.size();
-}
-
-// The limit: each file read in pieces and pull-parsed only up to </description>.
-bool pullParseToDescription(QFile& f)
-{
-    QXmlStreamReader reader;
-    for (;;) {
-        const QByteArray piece = f.read(16 * 1024);
-        if (piece.isEmpty())
-            return false;
-        reader.addData(piece);
-        for (;;) {
-            const QXmlStreamReader::TokenType token = reader.readNext();
-            if (reader.hasError())
-                break;
-            if (token == QXmlStreamReader::EndElement && reader.name() == u"description")
-                return true;
-        }
-        if (reader.error() != QXmlStreamReader::PrematureEndOfDocumentError)
-            return false;
-    }
 }
 
 bool runLimit(const QList<QByteArray>& files)
