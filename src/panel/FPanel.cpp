@@ -141,6 +141,7 @@ FPanel::FPanel(QWidget* parent) : QListWidget(parent)
     bgColor = &s.reg_bg_color;
     selFgColor = &s.sel_fg_color;
     selBgColor = &s.sel_bg_color;
+    setupFinding();
 }
 
 FPanel::~FPanel()
@@ -293,6 +294,7 @@ void FPanel::refresh()
     // The cursor in the panel's own colours, not in those of a cursor move.
     paintRow(currentRow());
     updateFreeSpace();
+    listingShown();
 }
 
 void FPanel::refreshKeepingCursor()
@@ -452,6 +454,8 @@ void FPanel::paintItem(QListWidgetItem* item)
         entry->cursorPaint = 0;
     if (item)
         viewport()->update();
+    // A change of the selection repaints its rows: the summary follows them.
+    updateSummary();
 }
 
 void FPanel::paintRow(int row)
@@ -462,6 +466,7 @@ void FPanel::paintRow(int row)
     }
     ++fullPaints;
     viewport()->update();
+    updateSummary();
 }
 
 void FPanel::setActive(bool on)
@@ -563,6 +568,8 @@ void FPanel::leaveEvent(QEvent* event)
 
 void FPanel::keyPressEvent(QKeyEvent* event)
 {
+    if (findingKey(event))
+        return;
     FPanelItem* cur = asEntry(currentItem());
     const int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
