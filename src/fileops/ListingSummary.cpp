@@ -1,5 +1,7 @@
 #include "fileops/ListingSummary.h"
 
+#include "fileops/ListingFilter.h"
+
 #include <QFile>
 
 #include <dirent.h>
@@ -39,19 +41,36 @@ FactsByName readFacts(const QString& dir, const QStringList& names)
     return facts;
 }
 
-ListingSummary summarizeListing(const FactsByName& listed, const QSet<QString>& selected)
+ListingSummary listedTotals(const FactsByName& facts, const QString& filterText)
 {
     ListingSummary s;
-    for (auto it = listed.cbegin(); it != listed.cend(); ++it) {
+    for (auto it = facts.cbegin(); it != facts.cend(); ++it) {
+        if (!filterText.isEmpty() && !keptByFilter(it.key(), filterText))
+            continue;
         ++s.entries;
         s.bytes += it->size;
     }
+    return s;
+}
+
+void countSelected(ListingSummary& summary, const FactsByName& facts, const QSet<QString>& selected,
+                   const QString& filterText)
+{
+    summary.selectedEntries = 0;
+    summary.selectedBytes = 0;
     for (const QString& name : selected) {
-        const auto it = listed.constFind(name);
-        if (it == listed.cend())
+        const auto it = facts.constFind(name);
+        if (it == facts.cend() || (!filterText.isEmpty() && !keptByFilter(name, filterText)))
             continue;
-        ++s.selectedEntries;
-        s.selectedBytes += it->size;
+        ++summary.selectedEntries;
+        summary.selectedBytes += it->size;
     }
+}
+
+ListingSummary summarizeListing(const FactsByName& facts, const QSet<QString>& selected,
+                                const QString& filterText)
+{
+    ListingSummary s = listedTotals(facts, filterText);
+    countSelected(s, facts, selected, filterText);
     return s;
 }

@@ -28,7 +28,12 @@ struct ListingSummary {
     friend bool operator==(const ListingSummary&, const ListingSummary&) = default;
 };
 
-// Over the entries listed (".." is the way back, not an entry): their number and the bytes of
-// their files, and the same of the selected ones among them. A directory counts as an entry
-// without bytes; what it holds is not walked.
-ListingSummary summarizeListing(const FactsByName& listed, const QSet<QString>& selected);
+// Over the entries listed: those of facts (".." is the way back, not an entry), or only those a
+// filter's text keeps. Their number and the bytes of their files, and the same of the selected
+// ones among them. A directory counts as an entry without bytes; what it holds is not walked.
+ListingSummary summarizeListing(const FactsByName& facts, const QSet<QString>& selected,
+                                const QString& filterText = QString());
+// The two halves, for a panel that counts the listing once and the selection at each change.
+ListingSummary listedTotals(const FactsByName& facts, const QString& filterText = QString());
+void countSelected(ListingSummary& summary, const FactsByName& facts, const QSet<QString>& selected,
+                   const QString& filterText = QString());

@@ -235,6 +235,9 @@ private:
     ListingFilter closeFilter();
     void showRows(Listing rows, const QString& current);
     void listingShown();
+    // The facts of the rows, read on a worker thread: a stat of every entry would double the
+    // time of a refresh in a large folder.
+    void readFactsLater();
     void updateSummary();
     void markDifferences(const QSet<QString>& names);
     QWidget* footer = nullptr;
@@ -248,8 +251,9 @@ private:
     bool typingFilter = false;
     QString filteredPath;
     bool detailed = false;
-    FactsByName facts;       // of every entry the folder lists
-    FactsByName listedFacts; // of those the filter leaves
+    FactsByName facts;     // of every entry the folder lists, once read
+    ListingSummary listed; // of those the filter leaves; nothing selected
+    QObject* factsReading = nullptr;
 
     // Counts full paints; see FPanelItem::cursorPaint.
     quint32 fullPaints = 1;

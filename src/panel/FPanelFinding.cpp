@@ -6,12 +6,16 @@
 
 #include <QAction>
 #include <QDateTime>
+#include <QFutureWatcher>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPromise>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
+#include <memory>
 #include <utility>
 
 namespace
@@ -170,7 +174,7 @@ void FPanel::endFilter()
     const QListWidgetItem* cur = currentItem();
     const QString current = cur ? cur->text() : QString();
     showRows(closeFilter().listing(), current);
-    listedFacts = facts;
+    listed = listedTotals(facts);
     updateSummary();
 }
 
@@ -196,19 +200,9 @@ void FPanel::applyFilter(const QString& text)
     const QList<qsizetype>& kept = filter.apply(text);
     Listing rows;
     rows.reserve(kept.size());
-    FactsByName shown;
-    if (!text.isEmpty())
-        shown.reserve(kept.size());
-    for (qsizetype i : kept) {
-        const ListingEntry& e = filter.listing().at(i);
-        rows.append(e);
-        if (!text.isEmpty()) {
-            const auto f = facts.constFind(e.name);
-            if (f != facts.cend())
-                shown.insert(e.name, *f);
-        }
-    }
-    listedFacts = text.isEmpty() ? facts : std::move(shown);
+    for (qsizetype i : kept)
+        rows.append(filter.listing().at(i));
+    listed = listedTotals(facts, text);
     showRows(std::move(rows), current);
     updateSummary();
 }
@@ -238,12 +232,7 @@ void FPanel::showRows(Listing rows, const QString& current)
 
 void FPanel::listingShown()
 {
-    QStringList names;
-    names.reserve(count());
-    for (int r = 0; r < count(); ++r)
-        names.append(item(r)->text());
-    facts = readFacts(currentPath, names);
-    listedFacts = facts;
+    readFactsLater();
     if (filtering && currentPath != filteredPath) {
         closeFilter(); // the rows are those of the new folder already
     } else if (filtering) {
@@ -257,6 +246,36 @@ void FPanel::listingShown()
     updateSummary();
 }
 
+void FPanel::readFactsLater()
+{
+    // A reading of an older listing is of no use any more.
+    delete factsReading;
+    listed = ListingSummary();
+    auto promise = std::make_shared<QPromise<FactsByName>>();
+    auto* watcher = new QFutureWatcher<FactsByName>(this);
+    factsReading = watcher;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        if (watcher != factsReading || watcher->future().resultCount() == 0)
+            return;
+        facts = watcher->result();
+        factsReading = nullptr;
+        watcher->deleteLater();
+        listed = listedTotals(facts, filtering ? filter.text() : QString());
+        updateSummary();
+        if (detailed)
+            viewport()->update();
+    });
+    watcher->setFuture(promise->future());
+    // The old facts go with the task, to be freed on its thread, not here.
+    QThreadPool::globalInstance()->start([promise, dir = currentPath, names = rowTexts(),
+                                          old = std::exchange(facts, FactsByName())]() mutable {
+        old = FactsByName();
+        promise->start();
+        promise->addResult(readFacts(dir, names));
+        promise->finish();
+    });
+}
+
 QString FPanel::summaryText() const
 {
     return summaryLabel->text();
@@ -266,7 +285,8 @@ void FPanel::updateSummary()
 {
     if (!summaryLabel)
         return;
-    const ListingSummary s = summarizeListing(listedFacts, selected);
+    ListingSummary s = listed;
+    countSelected(s, facts, selected, filtering ? filter.text() : QString());
     summaryLabel->setText(
         tr("Selected %1 of %2 (%3 of %4)")
             .arg(s.selectedEntries)

@@ -123,6 +123,11 @@ void TestFinding::summary()
     // Directories count without what they hold; names not listed (filtered out) not at all.
     QCOMPARE(summarizeListing(facts, {"sub", "a.fb2", "c.lrf", "..", "hidden.fb2"}),
              (ListingSummary{3, 130, 6, all}));
+    // Filtered: only what the text keeps, of the folder and of the selection.
+    QCOMPARE(summarizeListing(facts, {"sub", "a.fb2", "c.lrf"}, ".FB2"),
+             (ListingSummary{1, 100, 1, 100}));
+    QCOMPARE(summarizeListing(facts, {"b.epub", "link.epub"}, "EPUB"),
+             (ListingSummary{2, 4000, 2, 4000}));
 }
 
 void TestFinding::compare_data()

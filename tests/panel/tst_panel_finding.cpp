@@ -221,7 +221,8 @@ void TestPanelFinding::summaryLine()
     FPanel& p = *rig.left.panel;
     QLabel* line = p.findChild<QLabel*>("summaryLabel");
     QVERIFY(p.cd(tmp.path()));
-    QCOMPARE(line->text(), summary(0, 4, 0, 3120));
+    // The sizes are read beside the listing, not before it shows.
+    QTRY_COMPARE(line->text(), summary(0, 4, 0, 3120));
     QCOMPARE(p.summaryText(), line->text());
 
     setCurrent(p, "a.fb2");
@@ -241,7 +242,7 @@ void TestPanelFinding::summaryLine()
     QCOMPARE(line->text(), summary(2, 4, 3000, 3120));
     // A new folder starts with nothing selected.
     QVERIFY(p.cd(tmp.path() + "/dir"));
-    QCOMPARE(line->text(), summary(0, 1, 0, 5000));
+    QTRY_COMPARE(line->text(), summary(0, 1, 0, 5000));
 }
 
 void TestPanelFinding::detailsFromTheCacheOnly()
@@ -267,6 +268,7 @@ void TestPanelFinding::detailsFromTheCacheOnly()
     QVERIFY(p.isDetailed());
     auto* details = dynamic_cast<DetailsDelegate*>(p.itemDelegate());
     QVERIFY(details);
+    QTRY_VERIFY(!details->columns("cached.fb2").size.isEmpty());
     const DetailsDelegate::Columns cached = details->columns("cached.fb2");
     QCOMPARE(cached.book, QString("Лев Толстой \u2014 Война и мир"));
     QCOMPARE(cached.size, QLocale().formattedDataSize(2048, 1, QLocale::DataSizeTraditionalFormat));
@@ -336,8 +338,9 @@ void TestPanelFinding::compareMarksBothSides()
     QCOMPARE(selectedNames(l), leftMarks);
     QCOMPARE(selectedNames(r), rightMarks);
     // Four books of a byte each and a folder.
-    QCOMPARE(l.summaryText(), summary(leftMarks.size(), 5,
-                                      quint64(leftMarks.size() - leftMarks.count("series")), 4));
+    QTRY_COMPARE(
+        l.summaryText(),
+        summary(leftMarks.size(), 5, quint64(leftMarks.size() - leftMarks.count("series")), 4));
 }
 
 void TestPanelFinding::compareThenCopy()
