@@ -111,3 +111,26 @@ save("two_roots.epub", zipped([("META-INF/container.xml", container("a.opf", "b.
                                ("a.opf", opf("A", "A"), zipfile.ZIP_STORED),
                                ("b.opf", opf("B", "B"), zipfile.ZIP_STORED)]))
 save("no_package.epub", zipped([("META-INF/container.xml", container("gone.opf"), zipfile.ZIP_STORED)]))
+
+# Covers: the same kinds carrying a picture, each named the way its format names it.
+PNG = bytes.fromhex("89504e470d0a1a0a0000000d4948445200000001000000010802000000907753de"
+                    "0000000c4944415408d763f8cfc0000003010100c9fe92ef0000000049454e44ae426082")
+save = saver("fuzz_covers")
+save("cover.fb2", fb2("utf-8").replace(b"<book-title>", b'<coverpage><image l:href="#p.png"/>'
+                                        b"</coverpage><book-title>").replace(
+    b"</FictionBook>", b'<binary id="p.png" content-type="image/png">' +
+    __import__("base64").b64encode(PNG) + b"</binary></FictionBook>"))
+thumb = lrf(info_xml("UTF-8").encode())
+thumb = thumb[:0x50] + struct.pack("<I", len(PNG)) + thumb[0x54:] + PNG
+save("thumbnail.lrf", thumb)
+cover_opf = ('<?xml version="1.0"?><package xmlns="http://www.idpf.org/2007/opf" version="3.0">'
+             '<metadata><meta name="cover" content="c"/></metadata><manifest>'
+             '<item id="c" href="img/c.png" media-type="image/png"/>'
+             '<item id="p" href="p.xhtml" media-type="application/xhtml+xml" properties="cover-image"/>'
+             '</manifest><spine><itemref idref="p"/></spine></package>').encode()
+page = b'<html xmlns="http://www.w3.org/1999/xhtml"><body><img src="img/c.png"/></body></html>'
+save("cover.epub", zipped([("mimetype", b"application/epub+zip", zipfile.ZIP_STORED),
+                           ("META-INF/container.xml", container("OEBPS/content.opf"), zipfile.ZIP_DEFLATED),
+                           ("OEBPS/content.opf", cover_opf, zipfile.ZIP_DEFLATED),
+                           ("OEBPS/p.xhtml", page, zipfile.ZIP_DEFLATED),
+                           ("OEBPS/img/c.png", PNG, zipfile.ZIP_STORED)]))

@@ -83,6 +83,14 @@
         <source>Try --help for the options.</source>
         <translation>Список параметров: --help.</translation>
     </message>
+    <message>
+        <source>With --update: when the database does not load and its backup (.bak) does, put the backup back first, keeping the file that does not load as .damaged.</source>
+        <translation>С --update: если база данных не загружается, а её резервная копия (.bak) загружается, сначала вернуть резервную копию, сохранив незагружающийся файл как .damaged.</translation>
+    </message>
+    <message>
+        <source>--restore-backup is only taken with --update.</source>
+        <translation>--restore-backup принимается только вместе с --update.</translation>
+    </message>
 </context>
 <context>
     <name>Config</name>
@@ -173,6 +181,10 @@
     <message>
         <source>Log (progress) window automatically disappears when everything is OK</source>
         <translation>Окно журнала (хода работы) закрывается само, если всё прошло успешно</translation>
+    </message>
+    <message>
+        <source>Show the book&apos;s cover in the information frame</source>
+        <translation>Показывать обложку книги в информационной строке</translation>
     </message>
     <message>
         <source>F9 action</source>
@@ -1725,6 +1737,29 @@ Can&apos;t read %1: %2
     </message>
 </context>
 <context>
+    <name>RestoreBackup</name>
+    <message>
+        <source>Can&apos;t read %1: %2</source>
+        <translation>Не удаётся прочитать %1: %2</translation>
+    </message>
+    <message>
+        <source>Can&apos;t write %1: %2</source>
+        <translation>Не удаётся записать %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 does not load:&lt;br&gt;&lt;font color=#ff0000&gt;%2&lt;/font&gt;&lt;br&gt;&lt;br&gt;Its backup %3 does.&lt;br&gt;Database: %4, %5&lt;br&gt;Backup: %6, %7&lt;br&gt;&lt;br&gt;Restore the backup? The file that does not load is kept as %8.</source>
+        <translation>%1 не загружается:&lt;br&gt;&lt;font color=#ff0000&gt;%2&lt;/font&gt;&lt;br&gt;&lt;br&gt;Его резервная копия %3 загружается.&lt;br&gt;База данных: %4, %5&lt;br&gt;Резервная копия: %6, %7&lt;br&gt;&lt;br&gt;Восстановить резервную копию? Незагружающийся файл будет сохранён как %8.</translation>
+    </message>
+    <message>
+        <source>Database does not load</source>
+        <translation>База данных не загружается</translation>
+    </message>
+    <message>
+        <source>Can&apos;t restore the backup</source>
+        <translation>Не удаётся восстановить резервную копию</translation>
+    </message>
+</context>
+<context>
     <name>UnZip</name>
     <message>
         <source>ZIP operation completed successfully.</source>
@@ -1820,6 +1855,30 @@ Can&apos;t read %1: %2
     <message>
         <source>Written %1 (the previous file is kept as %1.bak)</source>
         <translation>Записан %1 (прежний файл сохранён как %1.bak)</translation>
+    </message>
+    <message>
+        <source>Its backup %1 loads: --restore-backup puts it back, keeping this file as %2.</source>
+        <translation>Его резервная копия %1 загружается: --restore-backup вернёт её, сохранив этот файл как %2.</translation>
+    </message>
+    <message>
+        <source>Nothing restored: %1</source>
+        <translation>Ничего не восстановлено: %1</translation>
+    </message>
+    <message>
+        <source>Dry run: %1 does not load; the update runs on its backup %2, which a run without --dry-run puts back.</source>
+        <translation>Пробный запуск: %1 не загружается; обновление выполняется по резервной копии %2, которую запуск без --dry-run вернёт на место.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t restore %1 from its backup: %2</source>
+        <translation>Не удаётся восстановить %1 из резервной копии: %2</translation>
+    </message>
+    <message>
+        <source>Restored %1 from its backup %2; the file that did not load is kept as %3.</source>
+        <translation>%1 восстановлен из резервной копии %2; незагружавшийся файл сохранён как %3.</translation>
+    </message>
+    <message>
+        <source>The update did not finish; %1 holds the restored backup, not updated.</source>
+        <translation>Обновление не завершено; в %1 восстановленная резервная копия, без обновления.</translation>
     </message>
 </context>
 <context>

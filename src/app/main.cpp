@@ -59,8 +59,9 @@ int main(int argc, char** argv)
         if (!options.update.isEmpty()) {
             // Standard error is for the reason of a failure; QT_LOGGING_RULES still overrides.
             QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
-            return runUpdate({options.update, options.dryRun, options.configFile}, settings(), out,
-                             err);
+            UpdateRequest request{options.update, options.dryRun, options.configFile};
+            request.restoreBackup = options.restoreBackup;
+            return runUpdate(request, settings(), out, err);
         }
         return runInfo(nativeFileArguments(options.files, argc, argv), settings().fb2_pattern, out,
                        err);

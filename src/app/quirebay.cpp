@@ -48,25 +48,45 @@ quirebay::quirebay(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWindow
                     {QStringLiteral("name"), {ui->name_l, ui->name}},
                     {QStringLiteral("author"), {ui->author_l, ui->author}},
                     {QStringLiteral("title"), {ui->title_l, ui->title}}});
+    info->setCoverLabel(ui->cover);
 
-    fKeys = new QList<QPushButton*>;
-    const QList<std::pair<QPushButton*, void (quirebay::*)()>> keys = {
-        {ui->F2, &quirebay::F2}, {ui->F3, &quirebay::F3}, {ui->F4, &quirebay::F4},
-        {ui->F5, &quirebay::F5}, {ui->F6, &quirebay::F6}, {ui->F7, &quirebay::F7},
-        {ui->F8, &quirebay::F8}, {ui->F9, &quirebay::F9}, {ui->F10, &quirebay::F10}};
-    for (const auto& [button, slot] : keys) {
-        connect(button, &QPushButton::pressed, this, slot);
+    fKeys = {ui->F2, ui->F3, ui->F4, ui->F5, ui->F6, ui->F7, ui->F8, ui->F9, ui->F10};
+    for (int i = 0; i < fKeys.size(); ++i) {
+        QPushButton* button = fKeys.at(i);
+        const int key = Qt::Key_F2 + i;
+        connect(button, &QPushButton::pressed, this,
+                [this, key] { withActivePanel([key](FPanel& panel) { panel.functionKey(key); }); });
         // No panel has the focus yet.
         button->setEnabled(false);
-        fKeys->append(button);
+        // Connected to the button, not to this body: the panels see focus events while the
+        // window is torn down.
+        for (FPanel* panel : {lFPanel, rFPanel})
+            connect(panel, &FPanel::activeChanged, button, &QPushButton::setEnabled);
     }
 
-    rFPanel->attachWidgets(ui->local_label, ui->rFselect, lFPanel, ui->local_free, findAction,
-                           ui->rb_root, ui->rb_up, ui->coll_revertr, ui->rcname_l, ui->rcname,
-                           umountAction, scanAction, fKeys, Qt::Key_Left, Qt::Key_Right);
-    lFPanel->attachWidgets(ui->ebook_label, ui->lFselect, rFPanel, ui->ebook_free, findAction,
-                           ui->lb_root, ui->lb_up, ui->coll_revertl, ui->lcname_l, ui->lcname,
-                           umountAction, scanAction, fKeys, Qt::Key_Right, Qt::Key_Left);
+    rFPanel->setWidgets({.caption = ui->local_label,
+                         .location = ui->rFselect,
+                         .freeSpace = ui->local_free,
+                         .root = ui->rb_root,
+                         .up = ui->rb_up,
+                         .revert = ui->coll_revertr,
+                         .nameLabel = ui->rcname_l,
+                         .nameEdit = ui->rcname,
+                         .umount = umountAction,
+                         .scan = scanAction});
+    lFPanel->setWidgets({.caption = ui->ebook_label,
+                         .location = ui->lFselect,
+                         .freeSpace = ui->ebook_free,
+                         .root = ui->lb_root,
+                         .up = ui->lb_up,
+                         .revert = ui->coll_revertl,
+                         .nameLabel = ui->lcname_l,
+                         .nameEdit = ui->lcname,
+                         .umount = umountAction,
+                         .scan = scanAction});
+    FPanel::pair(*lFPanel, *rFPanel);
+    for (FPanel* panel : {lFPanel, rFPanel})
+        connect(panel, &FPanel::exitRequested, this, &quirebay::confExit);
     rFPanel->fillLocationCombo();
 
     info->clearInfo();
@@ -83,11 +103,6 @@ quirebay::~quirebay()
 {
     // Focus moves while the widgets are torn down; this body is gone by then.
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);
-    // The panels outlive this body (they go with the child widgets) and may still see focus
-    // events while the window is torn down: they must not use the list after it is freed.
-    lFPanel->fKeys = nullptr;
-    rFPanel->fKeys = nullptr;
-    delete fKeys;
     delete ui;
 }
 
@@ -222,9 +237,9 @@ void quirebay::updateF9Label()
 
 FPanel* quirebay::activePanel() const
 {
-    if (lFPanel->active)
+    if (lFPanel->isActive())
         return lFPanel;
-    if (rFPanel->active)
+    if (rFPanel->isActive())
         return rFPanel;
     return nullptr;
 }
@@ -411,50 +426,4 @@ void quirebay::bsort()
 void quirebay::asort()
 {
     withActivePanel(&FPanel::asort);
-}
-
-void quirebay::F2()
-{
-    withActivePanel(&FPanel::refresh);
-}
-
-void quirebay::F3()
-{
-    withActivePanel(&FPanel::viewItem);
-}
-
-void quirebay::F4()
-{
-    withActivePanel(&FPanel::renameItem);
-}
-
-void quirebay::F5()
-{
-    withActivePanel([](FPanel& panel) { panel.copyItems(false, false); });
-}
-
-void quirebay::F6()
-{
-    withActivePanel([](FPanel& panel) { panel.copyItems(true, false); });
-}
-
-void quirebay::F7()
-{
-    withActivePanel(&FPanel::makeDir);
-}
-
-void quirebay::F8()
-{
-    withActivePanel(&FPanel::deleteItems);
-}
-
-void quirebay::F9()
-{
-    withActivePanel([](FPanel& panel) { panel.copyItems(false, true); });
-}
-
-void quirebay::F10()
-{
-    if (activePanel())
-        confExit();
 }

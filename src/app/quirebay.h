@@ -34,8 +34,8 @@ public:
     QAction* findAction = nullptr;
     QAction* scanAction = nullptr;
     QAction* umountAction = nullptr;
-    // F2 ... F10, handed to both panels.
-    QList<QPushButton*>* fKeys = nullptr;
+    // F2 ... F10: a press runs the key in the active panel; enabled while a panel is active.
+    QList<QPushButton*> fKeys;
 
 public Q_SLOTS:
     void confExit();
@@ -58,15 +58,6 @@ private Q_SLOTS:
     void sort();
     void bsort();
     void asort();
-    void F2();
-    void F3();
-    void F4();
-    void F5();
-    void F6();
-    void F7();
-    void F8();
-    void F9();
-    void F10();
     void updateF9Label();
     void returnFocus();
 

@@ -106,17 +106,6 @@ bool fb2FromZip(UnZip& zip, const QString& fileName, BookInfo& info)
     });
 }
 
-// One entry of an EPUB, parsed as it is inflated.
-bool parseEntry(UnZip& zip, const QString& name, XmlContentHandler& handler,
-                EPUBErrorHandler& errors)
-{
-    errors.fileName = name;
-    XmlFeed feed(handler, errors, kMaxMetadataParts);
-    const int rc = zip.readEntry(
-        name, [&](QByteArrayView piece) { return feed.add(piece); }, kMaxEpubXmlBytes);
-    return rc == UnZip::Ok && feed.finish();
-}
-
 // Inflates a zlib stream into at most `limit` bytes, the size the file announces; a stream
 // that inflates to more, a damaged one and an empty result are failures. (qUncompress would
 // take the announced size as a hint and grow its buffer past it.)
@@ -176,12 +165,12 @@ bool epubFromZip(UnZip& zip, const QString& fileName, BookInfo& info)
 {
     EPUBParser handler;
     EPUBErrorHandler errors(fileName);
-    if (!parseEntry(zip, QStringLiteral("META-INF/container.xml"), handler, errors))
+    if (!parseZipEntry(zip, QStringLiteral("META-INF/container.xml"), handler, errors))
         return false;
     const QString rootFile = handler.rootFile;
     if (rootFile.isEmpty())
         return false;
-    if (!parseEntry(zip, rootFile, handler, errors))
+    if (!parseZipEntry(zip, rootFile, handler, errors))
         return false;
     info.author = handler.creator;
     info.title = handler.title;
@@ -189,6 +178,16 @@ bool epubFromZip(UnZip& zip, const QString& fileName, BookInfo& info)
 }
 
 } // namespace
+
+bool parseZipEntry(UnZip& zip, const QString& name, XmlContentHandler& handler,
+                   XmlErrorHandler& errors)
+{
+    errors.fileName = name;
+    XmlFeed feed(handler, errors, kMaxMetadataParts);
+    const int rc = zip.readEntry(
+        name, [&](QByteArrayView piece) { return feed.add(piece); }, kMaxEpubXmlBytes);
+    return rc == UnZip::Ok && feed.finish();
+}
 
 bool fb2DocumentOf(const QByteArray& data, QByteArray* document, QString* error)
 {

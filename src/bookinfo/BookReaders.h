@@ -5,6 +5,10 @@
 #include <QByteArray>
 #include <QString>
 
+class UnZip;
+class XmlContentHandler;
+class XmlErrorHandler;
+
 // Limits on what a metadata read may take into memory. Every size comes from a stranger's
 // file, so each read is bounded before it starts.
 
@@ -26,6 +30,11 @@ inline constexpr quint32 kMaxLrfInfoBytes = 102400;
 // the reason then goes to *error when asked for.
 bool loadFb2Document(const QString& path, QByteArray* document, QString* error = nullptr);
 bool fb2DocumentOf(const QByteArray& data, QByteArray* document, QString* error = nullptr);
+
+// One XML entry of an archive (an EPUB's container or package document), parsed as it is
+// inflated, at most kMaxEpubXmlBytes; errors name the entry.
+bool parseZipEntry(UnZip& zip, const QString& name, XmlContentHandler& handler,
+                   XmlErrorHandler& errors);
 
 // Each reader sets info.author and info.title on success and leaves info alone on failure.
 bool readFb2Info(const QString& path, BookInfo& info);

@@ -1,5 +1,5 @@
 #include "common/FileAccess.h"
-#include "common/FileIdentity.h"
+#include "common/Paths.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -20,18 +20,6 @@ namespace
 struct Text {
     Q_DECLARE_TR_FUNCTIONS(FileAccess)
 };
-
-QString cleanRoot(QString root)
-{
-    while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
-        root.chop(1);
-    return root;
-}
-
-bool sameDirectory(const QString& a, const QString& b)
-{
-    return fileIdentity(a) == fileIdentity(b);
-}
 
 // Where an open descriptor really leads, links resolved.
 QString pathOf(int fd, const QString& fallback)
@@ -120,24 +108,6 @@ bool openRegularFile(QFile& file, const QString& path, const QString& volume, QS
         return true;
     ::close(fd);
     return fail(why);
-}
-
-bool isWithinRoot(const QString& path, const QString& rootText)
-{
-    if (rootText.isEmpty())
-        return true;
-    const QString root = cleanRoot(rootText);
-    if (!path.startsWith(root, Qt::CaseInsensitive))
-        return false;
-    // "/media/a" must not accept "/media/ab".
-    if (path.size() != root.size() && !root.endsWith(QLatin1Char('/')) &&
-        path.at(root.size()) != QLatin1Char('/'))
-        return false;
-    if (path.startsWith(root, Qt::CaseSensitive))
-        return true;
-    // A spelling that differs in case is the root only on a file system that ignores case; on
-    // any other it is a sibling, perhaps reached through a link.
-    return sameDirectory(path.left(root.size()), root);
 }
 
 bool replaceFileAtomically(const QString& path, const QByteArray& bytes, QString* error)

@@ -12,11 +12,6 @@ class QFile;
 bool openRegularFile(QFile& file, const QString& path, const QString& volume = QString(),
                      QString* error = nullptr);
 
-// True when path lies inside root: equal to it or below it on a path-component boundary. An
-// empty root accepts every path. Letter case may differ only where the file system itself
-// ignores it, that is where the differing spelling names the root's own directory.
-bool isWithinRoot(const QString& path, const QString& root);
-
 // Replaces the file at path with bytes, or leaves it as it was: they go to a temporary file
 // beside it that is flushed and checked before it is renamed over the old one. On failure the
 // reason goes to *error when asked for.

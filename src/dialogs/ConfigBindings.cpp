@@ -26,6 +26,7 @@ constexpr ConfigBinding bindings[] = {
     {"conf_max", &Settings::conf_max_files, B::Spin},
     // General 2
     {"log_disapp", &Settings::log_disappears, B::Check},
+    {"show_covers", &Settings::show_covers, B::Check},
     {"f9_lrf", &Settings::f9_lrf, B::Radio},
     {"f9_epub", &Settings::f9_lrf, B::RadioOff},
     {"hide_files", &Settings::hide_files, B::Text},

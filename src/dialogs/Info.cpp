@@ -5,8 +5,27 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPixmap>
 
-Info::Info(QWidget* parent) : QFrame(parent) {}
+namespace
+{
+
+// Covers are decoded this large, enough for the frame at any screen density.
+constexpr QSize kCoverBox(240, 320);
+
+} // namespace
+
+Info::Info(QWidget* parent) : QFrame(parent), covers(kCoverBox) {}
+
+void Info::setCoverLabel(QLabel* label)
+{
+    cover = label;
+    cover->hide();
+    cover->setAlignment(Qt::AlignCenter);
+    // The rows decide the frame's height; the cover is fitted into it.
+    cover->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
+    cover->installEventFilter(this);
+}
 
 void Info::setItems(const QMap<QString, QList<QLabel*>>& rows)
 {
@@ -31,6 +50,8 @@ void Info::setItems(const QMap<QString, QList<QLabel*>>& rows)
 bool Info::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+        if (watched == cover)
+            fitCover();
         for (auto it = items.cbegin(); it != items.cend(); ++it) {
             if (it.value().size() > 1 && it.value().at(1) == watched)
                 fit(it.key());
@@ -57,8 +78,35 @@ void Info::fit(const QString& key)
     label->setToolTip(shown == value.text ? QString() : value.text);
 }
 
+void Info::fitCover()
+{
+    if (!cover || coverImage.isNull())
+        return;
+    const int height = qMax(1, cover->contentsRect().height());
+    const QPixmap shown =
+        QPixmap::fromImage(coverImage.scaledToHeight(height, Qt::SmoothTransformation));
+    cover->setFixedWidth(shown.width());
+    cover->setPixmap(shown);
+}
+
+void Info::showCover(const QString& path, BookKind kind)
+{
+    if (!cover || !settings().show_covers)
+        return;
+    coverImage = covers.coverOf(path, kind);
+    if (coverImage.isNull())
+        return;
+    cover->show();
+    fitCover();
+}
+
 void Info::clearInfo()
 {
+    coverImage = QImage();
+    if (cover) {
+        cover->hide();
+        cover->clear();
+    }
     for (const QList<QLabel*>& row : std::as_const(items)) {
         for (int i = 0; i < row.size(); ++i) {
             if (!row.at(i))
@@ -97,8 +145,10 @@ void Info::showItem(BookCache& cache, const QString& dirname, const QString& fna
     showRow(QStringLiteral("author"), unknown);
     showRow(QStringLiteral("title"), unknown);
     BookInfo info;
-    if (!readBookInfo(info, cache, dirname + QLatin1Char('/') + fname, kind))
+    const QString path = dirname + QLatin1Char('/') + fname;
+    if (!readBookInfo(info, cache, path, kind))
         return;
+    showCover(path, kind);
     showRow(QStringLiteral("author"), {info.author, {}, {}});
     Value title{info.title, {}, {}};
     if (info.page != 0 && info.pages != 0) {

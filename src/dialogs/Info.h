@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bookinfo/BookInfo.h"
+#include "dialogs/CoverImages.h"
 
 #include <QFrame>
 #include <QList>
@@ -10,7 +11,8 @@
 class QLabel;
 
 // The strip under the panels that describes the current item of the panel that last reported
-// one: directory, name and, for a book, author and title with the reading position.
+// one: directory, name and, for a book, author and title with the reading position and the
+// cover beside them.
 class Info : public QFrame
 {
     Q_OBJECT
@@ -19,6 +21,8 @@ public:
 
     // Rows "path", "name", "author", "title": element 0 the caption, element 1 the value.
     void setItems(const QMap<QString, QList<QLabel*>>& items);
+    // Where the book's cover is shown, beside the rows; hidden while there is none.
+    void setCoverLabel(QLabel* label);
     // Every row greyed and every value empty.
     void clearInfo();
     // The item fname of dirname, read through cache.
@@ -43,7 +47,12 @@ private:
     // the path) and the whole of it goes to the tool tip, so that a long value never widens
     // the window.
     void fit(const QString& key);
+    void showCover(const QString& path, BookKind kind);
+    void fitCover();
 
     QMap<QString, QList<QLabel*>> items;
     QMap<QString, Value> values;
+    QLabel* cover = nullptr;
+    QImage coverImage;
+    CoverImages covers;
 };

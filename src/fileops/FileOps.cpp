@@ -1,6 +1,7 @@
 #include "fileops/FileOps.h"
 
 #include "common/FileIdentity.h"
+#include "common/Paths.h"
 #include "common/Questions.h"
 #include "convert/Fb2ToEpub.h"
 #include "convert/Fb2ToLrf.h"

@@ -1,6 +1,7 @@
 #include "fileops/OrderFiles.h"
 
 #include "common/FileAccess.h"
+#include "common/Paths.h"
 #include "common/Questions.h"
 #include "fileops/PanelListing.h"
 

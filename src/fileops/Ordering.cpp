@@ -1,5 +1,6 @@
 #include "fileops/Ordering.h"
 
+#include "common/Paths.h"
 #include "common/Questions.h"
 #include "fileops/OrderFiles.h"
 #include "fileops/PanelListing.h"

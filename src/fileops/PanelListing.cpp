@@ -1,5 +1,6 @@
 #include "fileops/PanelListing.h"
 
+#include "common/Paths.h"
 #include "fileops/OrderFiles.h"
 
 #include <QFile>
@@ -133,13 +134,6 @@ ListingBlocks arrangeListing(const Listing& entries, const QStringList& orderLin
         }
     }
     return blocks;
-}
-
-QString childPath(const QString& dir, const QString& name)
-{
-    if (dir.endsWith(QLatin1Char('/')))
-        return dir + name;
-    return dir + QLatin1Char('/') + name;
 }
 
 bool entryExists(const QString& path)

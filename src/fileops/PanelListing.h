@@ -39,8 +39,5 @@ struct ListingBlocks {
 ListingBlocks arrangeListing(const Listing& entries, const QStringList& orderLines,
                              const WildcardSet& hidePatterns, bool atFileSystemRoot);
 
-// dir + "/" + name without doubling the separator at the root.
-QString childPath(const QString& dir, const QString& name);
-
 // True when something of that name is there, a dangling symbolic link included.
 bool entryExists(const QString& path);

@@ -1,7 +1,7 @@
 #include "fileops/Sorting.h"
 
 #include "bookinfo/ReadBookInfo.h"
-#include "common/FileAccess.h"
+#include "common/Paths.h"
 #include "common/Questions.h"
 #include "common/Report.h"
 #include "fileops/OrderFiles.h"
@@ -183,16 +183,6 @@ void sortEntries(QList<SortEntry>& entries, const Settings& settings)
     for (const Keyed& k : std::as_const(keyed))
         ordered.append(*k.entry);
     entries = std::move(ordered);
-}
-
-QString relativeToRoot(const QString& path, const QString& root)
-{
-    if (!path.startsWith(root, Qt::CaseSensitive))
-        return path;
-    qsizetype start = root.size();
-    while (start < path.size() && path.at(start) == QLatin1Char('/'))
-        ++start;
-    return path.mid(start);
 }
 
 bool sortDirectory(PanelState& state, bool byDatabase, const Settings& settings,

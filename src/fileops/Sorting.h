@@ -29,9 +29,6 @@ SortEntry makeSortEntry(const QFileInfo& entry, PanelState& state, const QString
 // books by the three criteria of settings.
 void sortEntries(QList<SortEntry>& entries, const Settings& settings);
 
-// path below root, without the separators that lead then; path itself when it lies elsewhere.
-QString relativeToRoot(const QString& path, const QString& root);
-
 // Writes the current directory's index.order by the criteria (byDatabase false) or in the order
 // of the reader's database. An existing order is replaced only when the user agrees. True when
 // the command ran to its end, whether or not the file could be written.

@@ -1,6 +1,7 @@
 #include "panel/FPanel.h"
 
 #include "bookinfo/ReadBookInfo.h"
+#include "common/Paths.h"
 #include "common/Questions.h"
 #include "convert/Viewer.h"
 #include "dialogs/Colours.h"
@@ -152,69 +153,60 @@ FPanel::~FPanel()
     delete panelDir;
 }
 
-void FPanel::attachWidgets(QLabel* caption, QComboBox* location, FPanel* other, QLabel* freeSpace,
-                           QAction* find, QPushButton* rootBtn, QPushButton* upBtn,
-                           QPushButton* revertBtn, QLabel* nameCaption, NameEdit* name,
-                           QAction* umount, QAction* scan, QList<QPushButton*>* functionKeys,
-                           int toward, int away)
+void FPanel::setWidgets(const PanelWidgets& around)
 {
-    captionLabel = caption;
-    locationCombo = location;
-    otherPanel = other;
-    freeLabel = freeSpace;
-    findAction = find;
-    rootButton = rootBtn;
-    upButton = upBtn;
-    revertButton = revertBtn;
-    nameLabel = nameCaption;
-    nameEdit = name;
-    umountAction = umount;
-    scanAction = scan;
-    fKeys = functionKeys;
-    towardKey = toward;
-    awayKey = away;
-
-    if (captionLabel)
-        captionLabel->setAutoFillBackground(true);
+    widgets = around;
+    if (widgets.caption)
+        widgets.caption->setAutoFillBackground(true);
     setChanged(false);
-    if (locationCombo)
-        locationCombo->setInsertPolicy(QComboBox::NoInsert);
-    if (revertButton)
-        revertButton->setIcon(QIcon(QStringLiteral(":/icons/Graphics/revert.png")));
+    if (widgets.location)
+        widgets.location->setInsertPolicy(QComboBox::NoInsert);
+    if (widgets.revert)
+        widgets.revert->setIcon(QIcon(QStringLiteral(":/icons/Graphics/revert.png")));
     resetToFilesystem();
 
-    if (revertButton)
-        connect(revertButton, &QPushButton::pressed, this, &FPanel::collRevert);
-    if (rootButton)
-        connect(rootButton, &QPushButton::pressed, this, &FPanel::cdRoot);
-    if (upButton)
-        connect(upButton, &QPushButton::pressed, this, &FPanel::cdUp);
-    if (locationCombo) {
+    if (widgets.revert)
+        connect(widgets.revert, &QPushButton::pressed, this, &FPanel::collRevert);
+    if (widgets.root)
+        connect(widgets.root, &QPushButton::pressed, this, &FPanel::cdRoot);
+    if (widgets.up)
+        connect(widgets.up, &QPushButton::pressed, this, &FPanel::cdUp);
+    if (QComboBox* combo = widgets.location) {
         // Tab goes between the panels only; a click gives the combo the keys.
-        locationCombo->setFocusPolicy(Qt::ClickFocus);
+        combo->setFocusPolicy(Qt::ClickFocus);
         // The paths it collects would otherwise widen the window.
-        locationCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        locationCombo->setMinimumContentsLength(12);
-        locationCombo->installEventFilter(this);
-        if (locationCombo->lineEdit())
-            locationCombo->lineEdit()->installEventFilter(this);
-        connect(locationCombo, &QComboBox::textActivated, this,
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(12);
+        combo->installEventFilter(this);
+        if (combo->lineEdit())
+            combo->lineEdit()->installEventFilter(this);
+        connect(combo, &QComboBox::textActivated, this,
                 [this](const QString& text) { cd(text, false); });
         // Typing a directory into the combo moves the panel there at once.
-        connect(locationCombo, &QComboBox::editTextChanged, this, &FPanel::followTypedLocation);
-        if (QLineEdit* edit = locationCombo->lineEdit())
+        connect(combo, &QComboBox::editTextChanged, this, &FPanel::followTypedLocation);
+        if (QLineEdit* edit = combo->lineEdit())
             connect(edit, &QLineEdit::returnPressed, this, &FPanel::goToTypedLocation);
     }
-    if (nameEdit) {
-        connect(nameEdit, &QLineEdit::textChanged, this, &FPanel::cname_changed);
-        connect(nameEdit, &NameEdit::saveName, this, &FPanel::saveOrder);
+    if (widgets.nameEdit) {
+        connect(widgets.nameEdit, &QLineEdit::textChanged, this, &FPanel::cname_changed);
+        connect(widgets.nameEdit, &NameEdit::saveName, this, &FPanel::saveOrder);
     }
+}
+
+void FPanel::pair(FPanel& left, FPanel& right)
+{
+    left.otherPanel = &right;
+    left.towardKey = Qt::Key_Right;
+    left.awayKey = Qt::Key_Left;
+    right.otherPanel = &left;
+    right.towardKey = Qt::Key_Left;
+    right.awayKey = Qt::Key_Right;
 }
 
 void FPanel::resetToFilesystem()
 {
-    if (captionLabel)
-        captionLabel->setText(QStringLiteral("Local Files"));
+    if (widgets.caption)
+        widgets.caption->setText(QStringLiteral("Local Files"));
     mode = Filesystem;
 }
 
@@ -225,11 +217,11 @@ QStringList FPanel::driveList()
 
 void FPanel::fillLocationCombo()
 {
-    if (!locationCombo)
+    if (!widgets.location)
         return;
-    const QSignalBlocker blocker(locationCombo);
+    const QSignalBlocker blocker(widgets.location);
     for (const QString& drive : driveList())
-        locationCombo->addItem(drive);
+        widgets.location->addItem(drive);
 }
 
 void FPanel::refresh()
@@ -269,19 +261,19 @@ void FPanel::refresh()
         setCurrentRow(0);
 
     const bool top = mode == Filesystem ? atRoot : currentPath == QDir::cleanPath(rootPath);
-    if (rootButton)
-        rootButton->setEnabled(!top);
-    if (upButton)
-        upButton->setEnabled(!top);
+    if (widgets.root)
+        widgets.root->setEnabled(!top);
+    if (widgets.up)
+        widgets.up->setEnabled(!top);
 
-    if (locationCombo) {
+    if (widgets.location) {
         // The combo's own signals would feed this path straight back into cd.
-        const QSignalBlocker blocker(locationCombo);
-        if (locationCombo->findText(currentPath, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
-            locationCombo->addItem(currentPath);
+        const QSignalBlocker blocker(widgets.location);
+        if (widgets.location->findText(currentPath, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+            widgets.location->addItem(currentPath);
         // What is being typed stays as typed.
         if (!followingCombo)
-            locationCombo->setEditText(currentPath);
+            widgets.location->setEditText(currentPath);
     }
 
     for (auto it = selected.begin(); it != selected.end();) {
@@ -385,13 +377,13 @@ bool FPanel::cd(const QString& dir, bool force)
     selected.clear();
     refresh();
 
-    if (nameEdit)
-        nameEdit->setText(collectionNameOf(currentPath, volume()));
+    if (widgets.nameEdit)
+        widgets.nameEdit->setText(collectionNameOf(currentPath, volume()));
     const bool writable = QFileInfo(currentPath).isWritable();
-    if (nameLabel)
-        nameLabel->setEnabled(writable);
-    if (nameEdit)
-        nameEdit->setEnabled(writable);
+    if (widgets.nameLabel)
+        widgets.nameLabel->setEnabled(writable);
+    if (widgets.nameEdit)
+        widgets.nameEdit->setEnabled(writable);
     setChanged(false);
     return true;
 }
@@ -471,6 +463,7 @@ void FPanel::paintRow(int row)
 
 void FPanel::setActive(bool on)
 {
+    const bool changed = on != active;
     active = on;
     const Settings& s = settings();
     QPalette p = palette();
@@ -489,41 +482,31 @@ void FPanel::setActive(bool on)
     }
     setPalette(p);
     paintRow(-1);
+    if (changed)
+        Q_EMIT activeChanged(on);
 }
 
 void FPanel::setChanged(bool on)
 {
     const QColor c = toQColor(on ? settings().ord_changed_color : settings().ord_unchanged_color);
-    if (captionLabel) {
-        QPalette p = captionLabel->palette();
+    if (widgets.caption) {
+        QPalette p = widgets.caption->palette();
         p.setBrush(QPalette::Active, QPalette::Window, QBrush(c));
         p.setBrush(QPalette::Inactive, QPalette::Window, QBrush(c));
-        captionLabel->setPalette(p);
+        widgets.caption->setPalette(p);
     }
     orderChanged = on;
-}
-
-void FPanel::setFunctionKeysEnabled(bool on)
-{
-    if (!fKeys)
-        return;
-    for (QPushButton* b : std::as_const(*fKeys)) {
-        if (b)
-            b->setEnabled(on);
-    }
 }
 
 void FPanel::focusInEvent(QFocusEvent* event)
 {
     QListWidget::focusInEvent(event);
-    setFunctionKeysEnabled(true);
     setActive(true);
 }
 
 void FPanel::focusOutEvent(QFocusEvent* event)
 {
     QListWidget::focusOutEvent(event);
-    setFunctionKeysEnabled(false);
     setActive(false);
 }
 
@@ -618,41 +601,14 @@ void FPanel::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Minus:
         askUnselect();
         return;
-    case Qt::Key_F2:
-        refresh();
-        return;
-    case Qt::Key_F3:
-        viewItem();
-        return;
-    case Qt::Key_F4:
-        renameItem();
-        return;
-    case Qt::Key_F5:
-        copyItems(false, false);
-        return;
-    case Qt::Key_F6:
-        copyItems(true, false);
-        return;
-    case Qt::Key_F7:
-        makeDir();
-        return;
-    case Qt::Key_F8:
     case Qt::Key_Delete:
         deleteItems();
         return;
-    case Qt::Key_F9:
-        copyItems(false, true);
-        return;
-    case Qt::Key_F10: {
-        // The exit command belongs to the main window; reach it by name to stay independent.
-        QWidget* w = window();
-        if (w && w->metaObject()->indexOfMethod("confExit()") >= 0)
-            QMetaObject::invokeMethod(w, "confExit");
-        return;
-    }
     default:
         break;
     }
+    if (functionKey(key))
+        return;
     if (ctrl && key == Qt::Key_R) {
         refresh();
         return;
@@ -713,6 +669,41 @@ void FPanel::mousePressEvent(QMouseEvent* event)
     QListWidget::mousePressEvent(event);
 }
 
+bool FPanel::functionKey(int key)
+{
+    switch (key) {
+    case Qt::Key_F2:
+        refresh();
+        return true;
+    case Qt::Key_F3:
+        viewItem();
+        return true;
+    case Qt::Key_F4:
+        renameItem();
+        return true;
+    case Qt::Key_F5:
+        copyItems(false, false);
+        return true;
+    case Qt::Key_F6:
+        copyItems(true, false);
+        return true;
+    case Qt::Key_F7:
+        makeDir();
+        return true;
+    case Qt::Key_F8:
+        deleteItems();
+        return true;
+    case Qt::Key_F9:
+        copyItems(false, true);
+        return true;
+    case Qt::Key_F10:
+        Q_EMIT exitRequested();
+        return true;
+    default:
+        return false;
+    }
+}
+
 FPanel::ViewerLauncher FPanel::installViewerLauncher(ViewerLauncher launcher)
 {
     return std::exchange(viewerLauncher(), std::move(launcher));
@@ -733,13 +724,13 @@ void FPanel::viewItem()
 
 void FPanel::updateFreeSpace()
 {
-    if (!freeLabel)
+    if (!widgets.freeSpace)
         return;
     const SpaceInfo space = spaceOf(currentPath);
     const QString drive = space.ok ? space.name : QString();
     const quint64 available = space.ok ? space.available : 0;
     const quint64 total = space.ok ? space.total : 0;
-    freeLabel->setText(
+    widgets.freeSpace->setText(
         QStringLiteral("%1 %2/%3").arg(drive, formatSize(available), formatSize(total)));
 }
 
@@ -805,14 +796,14 @@ void FPanel::followTypedLocation(const QString& text)
 
 void FPanel::goToTypedLocation()
 {
-    if (!locationCombo)
+    if (!widgets.location)
         return;
     // A text that names no directory stays to be mended.
-    if (!cd(typedTarget(locationCombo->currentText()), false))
+    if (!cd(typedTarget(widgets.location->currentText()), false))
         return;
     typingFrom.clear();
-    const QSignalBlocker blocker(locationCombo);
-    locationCombo->setEditText(currentPath);
+    const QSignalBlocker blocker(widgets.location);
+    widgets.location->setEditText(currentPath);
     setFocus(Qt::OtherFocusReason);
 }
 
@@ -821,11 +812,11 @@ bool FPanel::eventFilter(QObject* watched, QEvent* event)
     // Escape in the combo gives up the typing: the path shown comes back, the keys go home.
     // Pointers only, no call on the combo: the filter also sees events while it is destroyed.
     const bool combo =
-        locationCombo && (watched == locationCombo || watched->parent() == locationCombo);
+        widgets.location && (watched == widgets.location || watched->parent() == widgets.location);
     if (combo && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        const QSignalBlocker blocker(locationCombo);
-        locationCombo->setEditText(currentPath);
+        const QSignalBlocker blocker(widgets.location);
+        widgets.location->setEditText(currentPath);
         typingFrom.clear();
         setFocus(Qt::OtherFocusReason);
         return true;

@@ -61,6 +61,22 @@ inline FPanelItem* asEntry(QListWidgetItem* item)
     return item && item->type() == FPanelItem::Type ? static_cast<FPanelItem*>(item) : nullptr;
 }
 
+// The widgets around a panel that it drives; any of them may be missing.
+struct PanelWidgets {
+    // Coloured by whether the book order has unsaved changes.
+    QLabel* caption = nullptr;
+    QComboBox* location = nullptr;
+    QLabel* freeSpace = nullptr;
+    QPushButton* root = nullptr;
+    QPushButton* up = nullptr;
+    QPushButton* revert = nullptr;
+    QLabel* nameLabel = nullptr;
+    NameEdit* nameEdit = nullptr;
+    // The window's device actions: the panel that finds or leaves a reader sets them.
+    QAction* umount = nullptr;
+    QAction* scan = nullptr;
+};
+
 // One of the two file panels: a directory listing in book order with its own cursor, selection
 // and colours, and the companion widgets around it. In reader mode it owns the volume's Media.
 class FPanel : public QListWidget, public PanelState
@@ -70,36 +86,10 @@ public:
     explicit FPanel(QWidget* parent = nullptr);
     ~FPanel() override;
 
-    QAction* umountAction = nullptr;
-    QAction* scanAction = nullptr;
-    QAction* findAction = nullptr;
-    FPanel* otherPanel = nullptr;
-    bool active = false;
-    QDir* panelDir = nullptr;
-    const Rgb* fgColor = nullptr;
-    const Rgb* bgColor = nullptr;
-    const Rgb* selFgColor = nullptr;
-    const Rgb* selBgColor = nullptr;
-    QLabel* captionLabel = nullptr;
-    QLabel* freeLabel = nullptr;
-    QComboBox* locationCombo = nullptr;
-    QPushButton* rootButton = nullptr;
-    QPushButton* upButton = nullptr;
-    QPushButton* revertButton = nullptr;
-    QLabel* nameLabel = nullptr;
-    NameEdit* nameEdit = nullptr;
-    QListWidgetItem* editingItem = nullptr;
-    QString editingName;
-    // The log of the last sort of all collections; it closes itself.
-    QPointer<LogWidget> sortLog;
-    QList<QPushButton*>* fKeys = nullptr;
-    int towardKey = 0;
-    int awayKey = 0;
-
-    void attachWidgets(QLabel* caption, QComboBox* location, FPanel* other, QLabel* freeSpace,
-                       QAction* find, QPushButton* rootBtn, QPushButton* upBtn,
-                       QPushButton* revertBtn, QLabel* nameCaption, NameEdit* name, QAction* umount,
-                       QAction* scan, QList<QPushButton*>* functionKeys, int toward, int away);
+    void setWidgets(const PanelWidgets& around);
+    // The two panels of a window side by side: each copies and moves to the other, and
+    // Ctrl with the arrow toward the other one sends the entry under the cursor across.
+    static void pair(FPanel& left, FPanel& right);
     void fillLocationCombo();
     static QStringList driveList();
     QString currentDir() const { return currentPath; }
@@ -112,6 +102,8 @@ public:
     // The colours and hidden files of the settings now.
     void reapplySettings();
     void setActive(bool on);
+    // Whether the panel has the keyboard and with it the window's commands.
+    bool isActive() const { return active; }
     void setChanged(bool on);
     void paintItem(QListWidgetItem* item);
     void paintRow(int row); // -1 paints every row
@@ -162,8 +154,15 @@ public:
     // The line under the list: what is selected and what is listed.
     QString summaryText() const;
 
+    // Runs the command of a function key (Qt::Key_F2 ... Qt::Key_F10), pressed in the panel or
+    // on the window's row of buttons; false for any other key.
+    bool functionKey(int key);
+
 Q_SIGNALS:
     void infoReq(BookCache* cache, const QString& dirname, const QString& fname);
+    void activeChanged(bool active);
+    // F10: the window asks whether to quit.
+    void exitRequested();
 
 public Q_SLOTS:
     bool findDevice(bool* ok);
@@ -202,9 +201,10 @@ protected:
 
 private:
     friend class FPanelItem;
+    // Tests look at the renaming in progress and the colours in use.
+    friend struct PanelProbe;
     // The brush of an entry for the foreground or background role.
     QBrush entryBrush(const FPanelItem& item, int role) const;
-    void setFunctionKeysEnabled(bool on);
     // The location combo: each typed text is tried at once, Return settles it.
     QString typedTarget(const QString& text);
     void followTypedLocation(const QString& text);
@@ -223,6 +223,23 @@ private:
     // Puts the arranged entries into the rows, reusing the items there, unseen by the view; the
     // names move out of entries. Each name listed goes into *listed when given.
     void fillRows(Listing& entries, const ListingBlocks& blocks, QSet<QString>* listed);
+
+    PanelWidgets widgets;
+    FPanel* otherPanel = nullptr;
+    // Ctrl with this arrow sends the entry under the cursor to the other panel; with the other
+    // arrow it brings the other panel's directory here.
+    int towardKey = 0;
+    int awayKey = 0;
+    bool active = false;
+    QDir* panelDir = nullptr;
+    const Rgb* fgColor = nullptr;
+    const Rgb* bgColor = nullptr;
+    const Rgb* selFgColor = nullptr;
+    const Rgb* selBgColor = nullptr;
+    QListWidgetItem* editingItem = nullptr;
+    QString editingName;
+    // The log of the last sort of all collections; it closes itself.
+    QPointer<LogWidget> sortLog;
 
     // Finding: the keys it takes (true when taken), the widgets below the list, rows shown
     // without reading the folder, and what follows each reading of it.

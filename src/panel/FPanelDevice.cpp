@@ -1,3 +1,4 @@
+#include "common/Paths.h"
 #include "common/Questions.h"
 #include "common/Report.h"
 #include "dialogs/CollectionDecision.h"
@@ -6,6 +7,7 @@
 #include "panel/FPanel.h"
 #include "readerdb/Media.h"
 #include "readerdb/ReaderVolume.h"
+#include "readerdb/RestoreBackup.h"
 #include "settings/Settings.h"
 
 #include <QAction>
@@ -70,7 +72,7 @@ bool FPanel::findDevice(bool* ok)
 
     const bool sd = chosen.isSd != 0;
     const QString booksSetting = sd ? settings().root_sd : settings().root_prs;
-    QString start = joinVolumePath(chosen.drive, booksSetting);
+    QString start = childPath(chosen.drive, booksSetting);
     // The books directory of a reader on "/" may be "/" itself.
     while (start.endsWith(QLatin1Char('/')) && start.size() > 1)
         start.chop(1);
@@ -89,10 +91,10 @@ bool FPanel::findDevice(bool* ok)
                "<b>Options/Collections</b> configuration screen and define another root "
                "directory for PRS505.")
                 .arg(nbsp(kind), nbsp(chosen.drive), nbsp(chosen.dbName), nbsp(booksSetting)));
-        if (umountAction)
-            umountAction->setEnabled(false);
-        if (scanAction)
-            scanAction->setEnabled(false);
+        if (widgets.umount)
+            widgets.umount->setEnabled(false);
+        if (widgets.scan)
+            widgets.scan->setEnabled(false);
         return false;
     }
 
@@ -100,8 +102,14 @@ bool FPanel::findDevice(bool* ok)
     media = new Media(bookCache, dbBooks, this);
     media->keepDocument = false;
     QString error;
-    const bool loaded = sd ? media->readCacheXml(rootPath, start, mediaFile, error)
-                           : media->readMediaXml(rootPath, start, mediaFile, error);
+    const auto load = [&] {
+        return sd ? media->readCacheXml(rootPath, start, mediaFile, error)
+                  : media->readMediaXml(rootPath, start, mediaFile, error);
+    };
+    bool loaded = load();
+    // A database hosed by an unplug may have a backup that loads; the report tells what is now.
+    if (!loaded && offerBackupRestore(questions(), mediaFile, sd, rootPath, start, error))
+        loaded = load();
 
     QString status;
     if (sd)
@@ -117,18 +125,18 @@ bool FPanel::findDevice(bool* ok)
            "color=#0000ff>%3</font></b><br>Start in <b><font color=#0000ff>%4</b><br>%5")
             .arg(nbsp(kind), nbsp(chosen.drive), nbsp(chosen.dbName), nbsp(start), status);
 
-    if (umountAction) {
+    if (widgets.umount) {
         if (sd) {
-            umountAction->setText(QStringLiteral("U&mount SD card"));
-            umountAction->setIcon(QIcon(QStringLiteral(":/icons/Graphics/SD.png")));
+            widgets.umount->setText(QStringLiteral("U&mount SD card"));
+            widgets.umount->setIcon(QIcon(QStringLiteral(":/icons/Graphics/SD.png")));
         } else {
-            umountAction->setText(tr("U&mount Sony eBook PRS505"));
-            umountAction->setIcon(QIcon(QStringLiteral(":/icons/Graphics/quirebay.png")));
+            widgets.umount->setText(tr("U&mount Sony eBook PRS505"));
+            widgets.umount->setIcon(QIcon(QStringLiteral(":/icons/Graphics/quirebay.png")));
         }
-        umountAction->setEnabled(loaded);
+        widgets.umount->setEnabled(loaded);
     }
-    if (scanAction)
-        scanAction->setEnabled(loaded);
+    if (widgets.scan)
+        widgets.scan->setEnabled(loaded);
     if (ok)
         *ok = loaded;
 
@@ -143,12 +151,12 @@ void FPanel::unmountReset(const QString& systemRoot)
     mediaFile.clear();
     rootPath = systemRoot;
     resetToFilesystem();
-    if (umountAction) {
-        umountAction->setText(QStringLiteral("U&mount"));
-        umountAction->setEnabled(false);
+    if (widgets.umount) {
+        widgets.umount->setText(QStringLiteral("U&mount"));
+        widgets.umount->setEnabled(false);
     }
-    if (scanAction)
-        scanAction->setEnabled(false);
+    if (widgets.scan)
+        widgets.scan->setEnabled(false);
 }
 
 bool FPanel::updateColl()

@@ -1,5 +1,6 @@
 #include "panel/FPanel.h"
 
+#include "common/Paths.h"
 #include "common/Questions.h"
 #include "fileops/FileOps.h"
 #include "fileops/OrderFiles.h"
@@ -23,7 +24,8 @@ void FPanel::saveOrder()
 {
     // The order is that of the whole folder, never of the entries a filter leaves.
     endFilter();
-    ::saveOrder(*this, rowTexts(), nameEdit ? nameEdit->text() : QString(), questions(), this);
+    ::saveOrder(*this, rowTexts(), widgets.nameEdit ? widgets.nameEdit->text() : QString(),
+                questions(), this);
     setChanged(false);
 }
 

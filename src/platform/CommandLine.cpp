@@ -83,6 +83,11 @@ CommandLineResult parseCommandLine(const QStringList& arguments)
                  "program, for this run only; the stored settings stay as they are."),
         QStringLiteral("FILE"));
     parser.addOption(config);
+    const QCommandLineOption restoreBackup(
+        QStringLiteral("restore-backup"),
+        Text::tr("With --update: when the database does not load and its backup (.bak) does, put "
+                 "the backup back first, keeping the file that does not load as .damaged."));
+    parser.addOption(restoreBackup);
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  Text::tr("Book files for --info; IN and OUT for --convert."),
                                  QStringLiteral("[FILE...]"));
@@ -138,8 +143,11 @@ CommandLineResult parseCommandLine(const QStringList& arguments)
         options.configFile = parser.value(config);
         if (parser.isSet(config) && options.configFile.isEmpty())
             return usage(Text::tr("--config needs a file name."));
+        options.restoreBackup = parser.isSet(restoreBackup);
     } else if (parser.isSet(dryRun) || parser.isSet(config)) {
         return usage(Text::tr("--dry-run and --config are only taken with --update."));
+    } else if (parser.isSet(restoreBackup)) {
+        return usage(Text::tr("--restore-backup is only taken with --update."));
     }
     options.demo = parser.isSet(demo);
     options.info = parser.isSet(info);

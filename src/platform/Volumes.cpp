@@ -1,5 +1,7 @@
 #include "platform/Volumes.h"
 
+#include "common/Paths.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -39,13 +41,6 @@ QString canonicalDir(const QString& path)
     if (!fi.isDir())
         return QString();
     return fi.canonicalFilePath();
-}
-
-bool isInside(const QString& path, const QString& dir)
-{
-    if (dir == QLatin1String("/"))
-        return path.startsWith(QLatin1Char('/'));
-    return path == dir || path.startsWith(dir + QLatin1Char('/'));
 }
 
 } // namespace
@@ -104,7 +99,7 @@ QString volumeDisplayName(const QString& path)
     // The deepest extra volume holding path wins, unless a mount lies deeper still.
     QString best;
     for (const QString& dir : std::as_const(extras())) {
-        if (isInside(canonical, dir) && dir.size() > best.size())
+        if (isWithinRoot(canonical, dir) && dir.size() > best.size())
             best = dir;
     }
     if (!best.isEmpty() && (!info.isValid() || best.size() >= info.rootPath().size())) {

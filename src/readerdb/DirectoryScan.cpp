@@ -1,6 +1,6 @@
 #include "bookinfo/BookReaders.h"
 #include "bookinfo/ReadBookInfo.h"
-#include "common/FileAccess.h"
+#include "common/Paths.h"
 #include "common/Report.h"
 #include "readerdb/CollectionLog.h"
 #include "readerdb/Media.h"
@@ -24,13 +24,6 @@ namespace
 // A reader nests its folders a few levels deep; a deeper tree is a loop the paths cannot show
 // (a bind mount of a parent) or not a reader's.
 constexpr int kMaxScanDepth = 64;
-
-QString joinPath(const QString& directory, const QString& name)
-{
-    if (directory.endsWith(QLatin1Char('/')))
-        return directory + name;
-    return directory + QLatin1Char('/') + name;
-}
 
 // The children's number format pads to the digits of one more than their count, so nine
 // folders number 01 to 09 and eight 1 to 8.
@@ -155,7 +148,7 @@ void Media::scanDirectory(const QString& numberPrefix, const QString& parentName
     // The listing passes over names it cannot spell, and so would the database.
     for (const UnspelledName& name : namesNotUtf8(directory)) {
         if (name.directory || bookKindOf(name.shown, settings.fb2_pattern) != KindNone)
-            leaveOut(tr("left out, the name is not UTF-8: %1"), joinPath(directory, name.shown));
+            leaveOut(tr("left out, the name is not UTF-8: %1"), childPath(directory, name.shown));
     }
 
     // Unlisted folders, then what index.order names in its order, then the unlisted files.
@@ -203,7 +196,7 @@ void Media::scanDirectory(const QString& numberPrefix, const QString& parentName
                 (entry.isDir() && visitedDirs.contains(target)))
                 continue;
         }
-        const QString fullPath = joinPath(directory, entry.fileName());
+        const QString fullPath = childPath(directory, entry.fileName());
         // What goes into the database is XML, which cannot carry every character of a name.
         const bool spellable = !holdsForbiddenCharacter(entry.fileName());
         if (entry.isDir()) {
@@ -320,7 +313,7 @@ void Media::scanDirectory(const QString& numberPrefix, const QString& parentName
         if (k.directory) {
             ++counter;
             scanDirectory(ownNumber, nameForChildren, counter, childFormat,
-                          joinPath(directory, listing.at(k.entry).fileName()));
+                          childPath(directory, listing.at(k.entry).fileName()));
         } else if (named && !name.isEmpty()) {
             collections[name].append(k.id);
         }

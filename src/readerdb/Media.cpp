@@ -1,6 +1,7 @@
 #include "readerdb/Media.h"
 
 #include "common/FileAccess.h"
+#include "common/Paths.h"
 #include "readerdb/MediaXml.h"
 #include "readerdb/ReaderDbLog.h"
 #include "readerdb/XmlEncoding.h"
@@ -37,15 +38,6 @@ const char* const kNoNextId =
 const char* const kOneRecords = QT_TRANSLATE_NOOP("Media", "Should be one \"records\" tag.");
 const char* const kOneCache = "Should be one \"cache\" tag!";
 const char* const kMissingPath = "File: %1<br>Line: %2 - missing path";
-
-// root + "/" + path, without doubling the separator of a root that already ends with one (the
-// file-system root), so it matches the panel's keys.
-QString joinRoot(const QString& root, const QString& path)
-{
-    if (root.endsWith(QLatin1Char('/')))
-        return root + path;
-    return root + QLatin1Char('/') + path;
-}
 
 QString message(bool cache, const char* source)
 {
@@ -339,7 +331,7 @@ bool Media::load(bool cache, QByteArray data, const OriginalText& original, cons
         info.page = book.page;
         info.pages = book.pages;
         info.fromDatabase = true;
-        bookCache.insert(joinRoot(rootDir, info.path), info);
+        bookCache.insert(childPath(rootDir, info.path), info);
         dbBooks.append(info);
     }
     // The books before one without a path stay in the cache, as the reader would have listed
@@ -450,21 +442,12 @@ void Media::freeId(qint32 id)
 
 QString Media::devicePath(const QString& path) const
 {
-    // Whole components only: root /media/R does not hold /media/Reader2.
-    if (!path.startsWith(root))
-        return path;
-    if (path.size() > root.size() && !root.endsWith(QLatin1Char('/')) &&
-        path.at(root.size()) != QLatin1Char('/'))
-        return path;
-    qsizetype start = root.size();
-    while (start < path.size() && path.at(start) == QLatin1Char('/'))
-        ++start;
-    return path.mid(start);
+    return relativeToRoot(path, root);
 }
 
 QString Media::cacheKey(const QString& relativePath) const
 {
-    return joinRoot(root, relativePath);
+    return childPath(root, relativePath);
 }
 
 void Media::invalidateTextIndex()

@@ -1,13 +1,13 @@
 #include "common/FileAccess.h"
 #include "common/Questions.h"
+#include "readerdb/DatabaseBackups.h"
+#include "readerdb/LoadCheck.h"
 #include "readerdb/Media.h"
 #include "readerdb/MediaXml.h"
 #include "readerdb/ReaderDbLog.h"
 
 #include <QFile>
 #include <QFileInfo>
-
-#include <cstring>
 
 // Writing the changed database back to the device, and throwing the change away.
 
@@ -19,28 +19,11 @@ QString nbsp(QString text)
     return text.replace(QLatin1Char(' '), QLatin1String("&nbsp;"));
 }
 
-// Whether data would load as media's kind, by the loader itself: what it refuses could never be
-// read back by the next start either. The reason in why (HTML, the loader's message) when not.
+// Whether data would load as media's kind: what the loader refuses could never be read back by
+// the next start either. The reason in why (HTML, the loader's message) when not.
 bool loadsAgain(const Media& media, const QByteArray& data, QString& why)
 {
-    BookCache scratchCache;
-    QList<BookInfo> scratchBooks;
-    Media scratch(scratchCache, scratchBooks);
-    const bool read =
-        media.cacheMode
-            ? scratch.readCacheXmlData(data, media.root, media.booksDir, media.dbPath, why)
-            : scratch.readMediaXmlData(data, media.root, media.booksDir, media.dbPath, why);
-    if (!read)
-        return false;
-    // The loader counts elements of its name anywhere; the device reads only the outermost one.
-    const char* expected = media.cacheMode ? "cache" : "xdbLite";
-    const char* found = scratch.doc->document_element().name();
-    if (std::strcmp(found, expected) != 0) {
-        why = Media::tr("The document element is \"%1\" instead of \"%2\".")
-                  .arg(QString::fromUtf8(found), QString::fromLatin1(expected));
-        return false;
-    }
-    return true;
+    return loadsAsDatabase(media.cacheMode, data, media.root, media.booksDir, media.dbPath, why);
 }
 
 } // namespace
@@ -139,6 +122,10 @@ bool Media::writeBack(QString& title, QString& error)
     ReplaceFailure failure = ReplaceFailure::None;
     if (!replaceFileOnVolume(backupPath, previous, root, &why, &failure))
         return failure == ReplaceFailure::Refused ? refused(backupPath, why) : backupFailed(why);
+    // The volume's backup goes at the next write-back; a copy on the computer stays longer.
+    if (QString copyError; !keepDatabaseCopy(previous, dbPath, root, copyError))
+        qCWarning(lcReaderDb).noquote()
+            << "No copy of" << dbPath << "kept on the computer:" << copyError;
 
     if (!replaceFileOnVolume(dbPath, content, root, &why, &failure)) {
         if (failure == ReplaceFailure::Refused)

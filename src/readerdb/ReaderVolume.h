@@ -16,9 +16,6 @@ struct ReaderDatabase {
 // The database of the volume at root, or nothing when neither file is there.
 std::optional<ReaderDatabase> findReaderDatabase(const QString& root);
 
-// base + "/" + relative with one separator between them; a volume root may be "/" itself.
-QString joinVolumePath(QString base, const QString& relative);
-
 // One update of a volume's database at a time, between processes and within one: an exclusive
 // advisory lock (flock) on a file beside the database, its name with ".lock" added. The lock
 // ends with this object and with its process however that ends, so a killed update locks nobody

@@ -1,8 +1,10 @@
 #include "readerdb/UpdateCommand.h"
 
+#include "common/Paths.h"
 #include "common/StreamReport.h"
 #include "readerdb/Media.h"
 #include "readerdb/ReaderVolume.h"
+#include "readerdb/RestoreBackup.h"
 #include "settings/Settings.h"
 
 #include <QCoreApplication>
@@ -69,6 +71,55 @@ bool loadSettings(const QString& configFile, Settings& settings, QString& error)
     return true;
 }
 
+// The database did not load (error): with --restore-backup its backup takes its place when that
+// loads (in memory only, for a dry run; restored tells whether the volume's file changed);
+// without, the failure names the backup that would. True when media now holds the backup;
+// otherwise error holds the message, plain.
+bool loadBackupInstead(const UpdateRequest& request, const ReaderDatabase& db,
+                       const QString& booksDir, Media& media, QString& error, bool& restored,
+                       QTextStream& out)
+{
+    QString whyNot;
+    const std::optional<BackupOffer> offer =
+        backupOffer(db.file, db.card, request.volume, booksDir, error, &whyNot);
+    error = plainText(error);
+    if (!request.restoreBackup) {
+        if (offer)
+            error += QLatin1Char(' ') +
+                     Text::tr("Its backup %1 loads: --restore-backup puts it back, keeping this "
+                              "file as %2.")
+                         .arg(offer->backupFile, damagedCopyPath(db.file));
+        return false;
+    }
+    if (!offer) {
+        error += QLatin1Char(' ') + Text::tr("Nothing restored: %1").arg(plainText(whyNot));
+        return false;
+    }
+    if (request.dryRun) {
+        out << Text::tr("Dry run: %1 does not load; the update runs on its backup %2, which a run "
+                        "without --dry-run puts back.")
+                   .arg(db.file, offer->backupFile)
+            << QLatin1Char('\n');
+    } else {
+        QString why;
+        if (!restoreBackup(*offer, why)) {
+            error = Text::tr("Can't restore %1 from its backup: %2").arg(db.file, why);
+            return false;
+        }
+        restored = true;
+        out << Text::tr("Restored %1 from its backup %2; the file that did not load is kept as %3.")
+                   .arg(db.file, offer->backupFile, damagedCopyPath(db.file))
+            << QLatin1Char('\n');
+    }
+    out.flush();
+    const bool loaded =
+        db.card ? media.readCacheXmlData(offer->backup, request.volume, booksDir, db.file, error)
+                : media.readMediaXmlData(offer->backup, request.volume, booksDir, db.file, error);
+    if (!loaded)
+        error = plainText(error);
+    return loaded;
+}
+
 } // namespace
 
 int runUpdate(const UpdateRequest& request, Settings& settings, QTextStream& out, QTextStream& err)
@@ -83,7 +134,7 @@ int runUpdate(const UpdateRequest& request, Settings& settings, QTextStream& out
                                   "Reader/database/cache.xml).")
                              .arg(request.volume));
     const QString booksDir =
-        joinVolumePath(request.volume, db->card ? settings.root_sd : settings.root_prs);
+        childPath(request.volume, db->card ? settings.root_sd : settings.root_prs);
     if (!QFileInfo(booksDir).isDir())
         return fail(err, Text::tr("%1: books directory not found.").arg(booksDir));
 
@@ -98,12 +149,17 @@ int runUpdate(const UpdateRequest& request, Settings& settings, QTextStream& out
     Media media(bookCache, dbBooks);
     const bool loaded = db->card ? media.readCacheXml(request.volume, booksDir, db->file, error)
                                  : media.readMediaXml(request.volume, booksDir, db->file, error);
-    if (!loaded)
-        return fail(err, plainText(error));
+    bool restored = false;
+    if (!loaded && !loadBackupInstead(request, *db, booksDir, media, error, restored, out))
+        return fail(err, error);
 
     StreamReport report(out);
     if (!media.updateCollections(report, settings))
-        return fail(err, Text::tr("The update did not finish; %1 is unchanged.").arg(db->file));
+        return fail(
+            err, restored ? Text::tr("The update did not finish; %1 holds the restored "
+                                     "backup, not updated.")
+                                .arg(db->file)
+                          : Text::tr("The update did not finish; %1 is unchanged.").arg(db->file));
 
     if (request.dryRun) {
         out << QLatin1Char('\n') << Text::tr("Dry run: nothing written to %1").arg(db->file)

@@ -5,12 +5,15 @@
 
 class Settings;
 
-// quirebay --update DIR [--dry-run] [--config FILE]: the collection update without the window,
-// for scripts and for trying it on a copy of a reader.
+// quirebay --update DIR [--dry-run] [--config FILE] [--restore-backup]: the collection update
+// without the window, for scripts and for trying it on a copy of a reader.
 struct UpdateRequest {
     QString volume;      // root of the reader volume
     bool dryRun = false; // run the update, write nothing
     QString configFile;  // exported configuration file to run with; empty: the settings store
+    // A database that does not load is replaced by its backup when that loads (a dry run only
+    // updates the backup's content in memory).
+    bool restoreBackup = false;
 };
 
 // Finds the database of the volume, loads settings (from the store, or from the configuration

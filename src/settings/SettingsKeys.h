@@ -79,4 +79,5 @@
     X(QString, fb2lrf_virt_drive, QString())                                                       \
     X(QString, fb2lrf_env, QStringLiteral("LANG=ru_RU.UTF-8\nLC_ALL=ru_RU.UTF-8"))                 \
     X(bool, fb2lrf_override_env, true)                                                             \
+    X(bool, show_covers, true)                                                                     \
     X(int, current_index, 0)

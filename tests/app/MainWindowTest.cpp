@@ -5,6 +5,7 @@
 #include "panel/FPanel.h"
 #include "panel/NameEdit.h"
 #include "settings/Settings.h"
+#include "support/FullDisk.h"
 #include "support/Mounts.h"
 #include "support/ScriptedQuestions.h"
 #include "support/TestMain.h"
@@ -413,7 +414,7 @@ private Q_SLOTS:
         QCOMPARE(texts,
                  QStringList({"F2 - Refresh", "F3 - View", "F4 - Rename", "F5 - Copy", "F6 - Move",
                               "F7 - Make dir", "F8 - Delete", "F9 - FB2/EPUB", "F10 - Exit"}));
-        QCOMPARE(*w.fKeys, functionKeys(w));
+        QCOMPARE(w.fKeys, functionKeys(w));
     }
 
     void commandsGoToTheActivePanelOnly()
@@ -425,7 +426,7 @@ private Q_SLOTS:
 
         // Focus in the collection-name edit: no panel is active.
         w->findChild<NameEdit*>(QStringLiteral("rcname"))->setFocus();
-        QVERIFY(!w->lFPanel->active && !w->rFPanel->active);
+        QVERIFY(!w->lFPanel->isActive() && !w->rFPanel->isActive());
         for (QPushButton* key : functionKeys(*w))
             QVERIFY(!key->isEnabled());
 
@@ -433,8 +434,8 @@ private Q_SLOTS:
         QFile newFile(localDir + QStringLiteral("/new.txt"));
         QVERIFY(newFile.open(QIODevice::WriteOnly));
         newFile.close();
-        for (const char* slot : {"F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10"})
-            QVERIFY(QMetaObject::invokeMethod(w.get(), slot));
+        for (QPushButton* key : functionKeys(*w))
+            Q_EMIT key->pressed(); // a disabled button takes no click
         for (const char* name : {"actionSelect", "actionUnSelect", "actionMoveUp", "actionMoveDown",
                                  "actionSaveOrder", "actionEnumerate", "actionUnEnumerate",
                                  "actionSort", "actionSortXml", "actionSortAll"})
@@ -446,12 +447,19 @@ private Q_SLOTS:
 
         // The right panel takes the focus: F2 refreshes it.
         w->rFPanel->setFocus();
-        QVERIFY(w->rFPanel->active);
+        QVERIFY(w->rFPanel->isActive());
         for (QPushButton* key : functionKeys(*w))
             QVERIFY(key->isEnabled());
         QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("F2")), Qt::LeftButton);
         QCOMPARE(w->rFPanel->count(), rowsBefore + 1);
-        QVERIFY(w->rFPanel->active); // the button took no focus
+        QVERIFY(w->rFPanel->isActive()); // the button took no focus
+
+        // F10 on the button reaches the exit question through the active panel.
+        q.answers = {Questions::No};
+        QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("F10")), Qt::LeftButton);
+        QCOMPARE(q.asked.size(), 1);
+        QCOMPARE(q.asked[0].text, quitText);
+        QVERIFY(w->isVisible());
     }
 
     void focusReturnsAfterDialogs_data()
@@ -487,18 +495,18 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         w->rFPanel->setFocus();
         w->rFPanel->setCurrentRow(w->rFPanel->count() - 1);
-        QVERIFY(w->rFPanel->active);
+        QVERIFY(w->rFPanel->isActive());
 
         QTest::keyClick(w->rFPanel, Qt::Key_F6);
         if (logStays) {
             QVERIFY(log);
             QVERIFY(QTest::qWaitForWindowActive(log));
-            QVERIFY(!w->rFPanel->active);
+            QVERIFY(!w->rFPanel->isActive());
             QTest::keyClick(log, Qt::Key_Return);
         }
         QTRY_VERIFY(!log);
         QVERIFY(QFileInfo::exists(eBookDir + QStringLiteral("/book.lrf")));
-        QTRY_VERIFY(w->rFPanel->active);
+        QTRY_VERIFY(w->rFPanel->isActive());
         QVERIFY(w->rFPanel->hasFocus());
         for (QPushButton* key : functionKeys(*w))
             QVERIFY(key->isEnabled());
@@ -590,11 +598,8 @@ private Q_SLOTS:
             QFile f(target);
             QVERIFY(f.open(QIODevice::WriteOnly) && f.write(old) == old.size());
         }
-        QFile filler(disk.path() + QStringLiteral("/filler"));
-        QVERIFY(filler.open(QIODevice::WriteOnly));
-        while (filler.write(QByteArray(4096, 'x')) == 4096 && filler.flush()) {
-        }
-        filler.close();
+        const QString filler = disk.path() + QStringLiteral("/filler");
+        QVERIFY(fillDisk(filler));
 
         ScriptedQuestions q;
         auto w = start();
@@ -612,7 +617,7 @@ private Q_SLOTS:
         kept.close();
 
         // With room again the same export is written whole and says nothing.
-        QVERIFY(filler.remove());
+        QVERIFY(QFile::remove(filler));
         q.asked.clear();
         q.fileAnswers = {target};
         action(*w, "actionExport")->trigger();

@@ -148,7 +148,7 @@ private Q_SLOTS:
             QCOMPARE(window->umountAction->text(), QStringLiteral("U&mount Sony eBook PRS505"));
         } else {
             QCOMPARE(left->currentDir(), canonical(eBookDir));
-            QVERIFY(!left->active);
+            QVERIFY(!left->isActive());
             QVERIFY(!window->umountAction->isEnabled());
             QVERIFY(!window->scanAction->isEnabled());
         }

@@ -70,13 +70,16 @@ private Q_SLOTS:
     void updatesAVolume_data();
     void updatesAVolume();
     void configForOneRun();
+    void restoreBackup_data();
+    void restoreBackup();
 };
 
 void TestUpdateCommand::help()
 {
     const Run run = quirebay({"--help"});
     QCOMPARE(run.code, 0);
-    for (const char* option : {"--update <DIR>", "--dry-run", "--config <FILE>"})
+    for (const char* option :
+         {"--update <DIR>", "--dry-run", "--config <FILE>", "--restore-backup"})
         QVERIFY2(run.out.contains(option), option);
 }
 
@@ -88,6 +91,7 @@ void TestUpdateCommand::wrongCommandLine_data()
     QTest::newRow("no such volume") << QStringList{"--update", dir + "/none"} << "--update: \"";
     QTest::newRow("dry run alone") << QStringList{"--dry-run"} << "only taken with --update";
     QTest::newRow("config alone") << QStringList{"--config", "x.ini"} << "only taken with --update";
+    QTest::newRow("restore alone") << QStringList{"--restore-backup"} << "only taken with --update";
     QTest::newRow("with --info") << QStringList{"--update", dir, "--info", "a.fb2"}
                                  << "cannot be combined";
     QTest::newRow("two volumes") << QStringList{"--update", dir, "--update", dir}
@@ -251,6 +255,74 @@ void TestUpdateCommand::configForOneRun()
     // Without the file the stored settings apply.
     QCOMPARE(quirebay({"--update", root.path()}).code, 0);
     QVERIFY(bytesOf(file).contains("title=\"My+Classics\""));
+}
+
+void TestUpdateCommand::restoreBackup_data()
+{
+    QTest::addColumn<Volume>("kind");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<bool>("backupLoads");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message"); // on standard output for 0, on standard error for 1
+    QTest::addColumn<bool>("restored");
+    const QStringList restore{"--restore-backup"};
+    QTest::newRow("without the option")
+        << Volume::Internal << QStringList{} << true << 1
+        << "loads: --restore-backup puts it back, keeping this file as %1.damaged." << false;
+    QTest::newRow("internal memory") << Volume::Internal << restore << true << 0
+                                     << "Restored %1 from its backup %1.bak; the file that did "
+                                        "not load is kept as %1.damaged."
+                                     << true;
+    QTest::newRow("SD card") << Volume::Card << restore << true << 0 << "Restored %1" << true;
+    QTest::newRow("dry run") << Volume::Internal << restore + QStringList{"--dry-run"} << true << 0
+                             << "Dry run: %1 does not load; the update runs on its backup %1.bak"
+                             << false;
+    QTest::newRow("backup damaged too") << Volume::Card << restore << false << 1
+                                        << "Nothing restored: File: %1.bak Line: 2" << false;
+}
+
+void TestUpdateCommand::restoreBackup()
+{
+    QFETCH(Volume, kind);
+    QFETCH(QStringList, extra);
+    QFETCH(bool, backupLoads);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    QFETCH(bool, restored);
+    QTemporaryDir root;
+    const QString books = booksRelativePath(kind);
+    Database db;
+    db.nextId = 600;
+    db.books = {book(books + "/old.fb2", 501, "Пушкин", "Онегин")};
+    const QString file =
+        makeVolume(root.path(), kind, db,
+                   {{books + "/old.fb2", fb2Bytes({{"Александр", "", "Пушкин"}}, "Онегин")},
+                    {books + "/new.fb2", fb2Bytes({{"Лев", "", "Толстой"}}, "Война и мир")}});
+    const QByteArray backup =
+        backupLoads ? bytesOf(file) : QByteArray("<?xml version=\"1.0\"?>\n<c");
+    const QByteArray damaged("<?xml version=\"1.0\"?>\n<cache");
+    QVERIFY(writeFile(file + ".bak", backup));
+    QVERIFY(writeFile(file, damaged));
+    const QStringList entries = entriesBelow(root.path());
+
+    const Run run = quirebay(QStringList{"--update", root.path()} + extra);
+    QCOMPARE(run.code, code);
+    const QString& said = code == 0 ? run.out : run.err;
+    QVERIFY2(said.contains(QString(message).replace("%1", file)), qPrintable(said));
+    if (!restored) {
+        QCOMPARE(entriesBelow(root.path()), entries);
+        QCOMPARE(bytesOf(file), damaged);
+        if (code == 0) // the dry run's log is the update of the backup's books
+            QVERIFY2(run.out.contains(books + "/new.fb2"), qPrintable(run.out));
+        return;
+    }
+    QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+    QCOMPARE(bytesOf(file + ".damaged"), damaged);
+    // The update ran on the backup and wrote back as always: the backup is the new .bak.
+    QCOMPARE(bytesOf(file + ".bak"), backup);
+    const QString written = QString::fromUtf8(bytesOf(file));
+    QCOMPARE(written.count(books + "/old.fb2"), 1);
+    QCOMPARE(written.count(books + "/new.fb2"), 1);
 }
 
 QUIREBAY_TEST_MAIN(TestUpdateCommand)

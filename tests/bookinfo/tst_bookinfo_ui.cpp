@@ -2,7 +2,9 @@
 #include "panel/FPanel.h"
 #include "support/BookFixtures.h"
 #include "support/BookWriters.h"
+#include "support/CoverBooks.h"
 #include "support/TestMain.h"
+#include "support/ZipBytes.h"
 
 #include <QLabel>
 #include <QTemporaryDir>
@@ -25,6 +27,9 @@ private Q_SLOTS:
     void cachedBookIsNotReopened();
     void panelSignal();
     void panelToolTip();
+    void coverBesideTheRows_data();
+    void coverBesideTheRows();
+    void coversTurnedOff();
 
 private:
     struct Row {
@@ -40,6 +45,7 @@ private:
     QTemporaryDir m_dir;
     Info* m_info = nullptr;
     QMap<QString, QList<QLabel*>> m_items;
+    QLabel* m_cover = nullptr;
     BookCache m_cache;
 };
 
@@ -52,6 +58,8 @@ void TestInfoFrame::init()
                                                   new QLabel(QStringLiteral("stale"), m_info)});
     }
     m_info->setItems(m_items);
+    m_cover = new QLabel(m_info);
+    m_info->setCoverLabel(m_cover);
     m_info->clearInfo();
     m_cache.clear();
 
@@ -204,6 +212,75 @@ void TestInfoFrame::panelToolTip()
     QCOMPARE(show(QStringLiteral("broken.epub")), QString());
     QCOMPARE(show(QStringLiteral("pic.jpg")), QString());
     QVERIFY(panel.bookCache.contains(panel.currentDir() + QStringLiteral("/tolstoy.fb2")));
+}
+
+namespace
+{
+
+// A PNG whose header announces a picture of width x height, with nothing of it behind.
+QByteArray pngAnnouncing(quint32 width, quint32 height)
+{
+    QByteArray png = CoverBooks::pngImage(1, 1);
+    ZipBytes::putULong(png, 16, qToBigEndian(width));
+    ZipBytes::putULong(png, 20, qToBigEndian(height));
+    ZipBytes::putULong(png, 29, qToBigEndian(ZipBytes::crc32(png.mid(12, 17))));
+    return png;
+}
+
+} // namespace
+
+void TestInfoFrame::coverBesideTheRows_data()
+{
+    using namespace CoverBooks;
+    QTest::addColumn<QString>("fname");
+    QTest::addColumn<QByteArray>("book");
+    QTest::addColumn<bool>("shown");
+
+    const QByteArray png = pngImage(60, 80);
+    QTest::newRow("fb2") << "a.fb2" << fb2WithCover(png) << true;
+    QTest::newRow("epub") << "a.epub" << epubWithCover(EpubCover::FirstPageImage, png) << true;
+    QTest::newRow("lrf") << "a.lrf"
+                         << lrfFileBytes(lrfInfoXml(QStringLiteral("A"), QStringLiteral("T")), 1000,
+                                         png)
+                         << true;
+    QTest::newRow("no cover") << "a.epub" << epubWithCover(EpubCover::None, png) << false;
+    QTest::newRow("picture too large")
+        << "a.fb2" << fb2WithCover(pngAnnouncing(30000, 30000)) << false;
+    QTest::newRow("no picture") << "a.fb2" << fb2WithCover("GIF89a, and nothing") << false;
+}
+
+// The cover stands beside the rows for a book that has one; otherwise there is no empty box.
+void TestInfoFrame::coverBesideTheRows()
+{
+    QFETCH(QString, fname);
+    QFETCH(QByteArray, book);
+    QFETCH(bool, shown);
+
+    writeFile(m_dir.filePath(QStringLiteral("cover.fb2")),
+              CoverBooks::fb2WithCover(CoverBooks::pngImage(30, 40)));
+    m_info->showItem(m_cache, m_dir.path(), QStringLiteral("cover.fb2"));
+    QVERIFY(!m_cover->isHidden());
+
+    writeFile(m_dir.filePath(fname), book);
+    m_info->showItem(m_cache, m_dir.path(), fname);
+    QCOMPARE(!m_cover->isHidden(), shown);
+    QCOMPARE(!m_cover->pixmap().isNull(), shown);
+    if (shown) // fitted to the rows' height, in the picture's proportions
+        QCOMPARE(m_cover->pixmap().width(), qRound(m_cover->pixmap().height() * 0.75));
+
+    m_info->showItem(m_cache, m_dir.path(), QStringLiteral(".."));
+    QVERIFY(m_cover->isHidden());
+}
+
+void TestInfoFrame::coversTurnedOff()
+{
+    writeFile(m_dir.filePath(QStringLiteral("cover.fb2")),
+              CoverBooks::fb2WithCover(CoverBooks::pngImage()));
+    settings().show_covers = false;
+    m_info->showItem(m_cache, m_dir.path(), QStringLiteral("cover.fb2"));
+    settings().show_covers = true;
+    QVERIFY(m_cover->isHidden());
+    QCOMPARE(row(QStringLiteral("author")).value, QStringLiteral("A"));
 }
 
 QUIREBAY_TEST_MAIN(TestInfoFrame)

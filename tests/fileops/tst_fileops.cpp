@@ -1,3 +1,4 @@
+#include "common/Paths.h"
 #include "fileops/FileOps.h"
 #include "fileops/PanelState.h"
 #include "settings/Settings.h"

@@ -2,6 +2,7 @@
 #include "fileops/Ordering.h"
 #include "fileops/PanelState.h"
 #include "support/FileTree.h"
+#include "support/FullDisk.h"
 #include "support/Mounts.h"
 #include "support/ScriptedQuestions.h"
 #include "support/TestMain.h"
@@ -153,14 +154,7 @@ void TestOrdering::fullAndReadOnlyVolumes()
     QVERIFY(volume.mounted);
     makeTree(volume.path(), {"a", "b"}, {});
     makeTree(volume.path(), {"index.order"}, {{"index.order", "b\na\n"}});
-    {
-        // Fill what is left of the disk.
-        QFile filler(volume.path() + "/filler");
-        QVERIFY(filler.open(QIODevice::WriteOnly));
-        const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
-    }
+    QVERIFY(fillDisk(volume.path() + "/filler"));
     PanelState state;
     state.currentPath = volume.path();
     ScriptedQuestions q;

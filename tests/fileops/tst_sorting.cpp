@@ -1,3 +1,4 @@
+#include "common/Paths.h"
 #include "fileops/PanelState.h"
 #include "fileops/Sorting.h"
 #include "settings/Settings.h"

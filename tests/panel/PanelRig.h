@@ -48,7 +48,6 @@ class PanelRig : public QWidget
 {
 public:
     PanelSide left, right;
-    QAction find{QStringLiteral("find"), this};
     QAction umount{QStringLiteral("umount"), this};
     QAction scan{QStringLiteral("scan"), this};
     QList<QPushButton*> fKeys;
@@ -64,22 +63,23 @@ public:
         }
         build(left, grid, 0);
         build(right, grid, 6);
-        right.panel->attachWidgets(right.caption, right.combo, left.panel, right.free, &find,
-                                   right.rootButton, right.upButton, right.revert, right.nameLabel,
-                                   right.nameEdit, &umount, &scan, &fKeys, Qt::Key_Left,
-                                   Qt::Key_Right);
-        left.panel->attachWidgets(left.caption, left.combo, right.panel, left.free, &find,
-                                  left.rootButton, left.upButton, left.revert, left.nameLabel,
-                                  left.nameEdit, &umount, &scan, &fKeys, Qt::Key_Right,
-                                  Qt::Key_Left);
+        for (PanelSide* side : {&left, &right}) {
+            side->panel->setWidgets({.caption = side->caption,
+                                     .location = side->combo,
+                                     .freeSpace = side->free,
+                                     .root = side->rootButton,
+                                     .up = side->upButton,
+                                     .revert = side->revert,
+                                     .nameLabel = side->nameLabel,
+                                     .nameEdit = side->nameEdit,
+                                     .umount = &umount,
+                                     .scan = &scan});
+            // The main window's function keys follow the active panel.
+            for (QPushButton* key : std::as_const(fKeys))
+                connect(side->panel, &FPanel::activeChanged, key, &QPushButton::setEnabled);
+        }
+        FPanel::pair(*left.panel, *right.panel);
         resize(900, 600);
-    }
-
-    ~PanelRig() override
-    {
-        // The panels outlive fKeys while the window closes; they must not touch it then.
-        left.panel->fKeys = nullptr;
-        right.panel->fKeys = nullptr;
     }
 
 private:
@@ -110,6 +110,15 @@ private:
         grid->addWidget(s.nameEdit, 2, col + 1, 1, 4);
         grid->addWidget(s.revert, 2, col + 5);
     }
+};
+
+// What a panel keeps to itself.
+struct PanelProbe {
+    static const QListWidgetItem* editingItem(const FPanel& panel) { return panel.editingItem; }
+    static QString editingName(const FPanel& panel) { return panel.editingName; }
+    static const Rgb& fgColor(const FPanel& panel) { return *panel.fgColor; }
+    static const Rgb& selFgColor(const FPanel& panel) { return *panel.selFgColor; }
+    static const Rgb& selBgColor(const FPanel& panel) { return *panel.selBgColor; }
 };
 
 inline QStringList itemTexts(const FPanel* panel)

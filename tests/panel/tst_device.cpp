@@ -10,6 +10,7 @@
 #include "readerdb/ReaderVolume.h"
 #include "settings/Settings.h"
 #include "support/BookWriters.h"
+#include "support/FullDisk.h"
 #include "support/Mounts.h"
 #include "support/ReaderFixtures.h"
 #include "support/ScriptedQuestions.h"
@@ -49,6 +50,19 @@ const QString cacheOk =
 QImage iconImage(const QIcon& icon)
 {
     return icon.pixmap(16, 16).toImage();
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool setModified(const QString& path, const QDateTime& time)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) &&
+           file.setFileTime(time, QFileDevice::FileModificationTime);
 }
 
 ReaderFixtures::Database smallDatabase(Volume kind)
@@ -397,6 +411,91 @@ private Q_SLOTS:
         QVERIFY2(box.text.startsWith(expectedPrefix), qPrintable(box.text));
     }
 
+    // A database hosed by an unplug: when its backup loads, putting it back is offered with both
+    // files' dates and sizes; Yes restores it and keeps the damaged file beside it.
+    void restoreOffered_data()
+    {
+        QTest::addColumn<bool>("sd");
+        QTest::addColumn<QByteArray>("damaged");
+        QTest::addColumn<QString>("backup"); // "good", "damaged" or "none"
+        QTest::addColumn<int>("answer");     // to the offer; NoButton: none is expected
+        const QByteArray cut("<?xml version=\"1.0\"?>\n<xdbLite nextID=\"10\"><records><xs1:te");
+        const QByteArray cutCard("<cache><text path=\"a\"></cache>");
+        const int yes = Questions::Yes;
+        const int no = Questions::No;
+        QTest::newRow("media.xml cut short, restored") << false << cut << "good" << yes;
+        QTest::newRow("media.xml cut short, kept") << false << cut << "good" << no;
+        QTest::newRow("media.xml empty, restored") << false << QByteArray() << "good" << yes;
+        QTest::newRow("media.xml of another kind, restored")
+            << false << QByteArray("<cache nextID=\"1\"/>") << "good" << yes;
+        QTest::newRow("cache.xml cut short, restored") << true << cutCard << "good" << yes;
+        QTest::newRow("cache.xml cut short, kept") << true << cutCard << "good" << no;
+        QTest::newRow("backup does not load either")
+            << false << cut << "damaged" << int(Questions::NoButton);
+        QTest::newRow("no backup") << true << cutCard << "none" << int(Questions::NoButton);
+    }
+
+    void restoreOffered()
+    {
+        QFETCH(bool, sd);
+        QFETCH(QByteArray, damaged);
+        QFETCH(QString, backup);
+        QFETCH(int, answer);
+
+        const QString root = volume(QStringLiteral("READER"), sd ? Volume::Card : Volume::Internal);
+        const QString dbFile = root + QLatin1Char('/') + (sd ? cacheName : mediaName);
+        const QString backupFile = dbFile + QStringLiteral(".bak");
+        const QString damagedFile = dbFile + QStringLiteral(".damaged");
+        const QByteArray good = bytesOf(dbFile);
+        if (backup != QLatin1String("none"))
+            QVERIFY(ReaderFixtures::writeFile(backupFile,
+                                              backup == QLatin1String("good") ? good : damaged));
+        QVERIFY(ReaderFixtures::writeFile(dbFile, damaged));
+        const QDateTime backupTime(QDate(2024, 3, 5), QTime(9, 7, 2));
+        const QDateTime damagedTime(QDate(2024, 3, 6), QTime(21, 15, 48));
+        QVERIFY(backup == QLatin1String("none") || setModified(backupFile, backupTime));
+        QVERIFY(setModified(dbFile, damagedTime));
+        asked->answers = {Questions::Button(answer)};
+
+        bool ok = false;
+        QVERIFY(panel->findDevice(&ok));
+        const bool offered = answer != Questions::NoButton;
+        const bool restored = answer == Questions::Yes;
+        QCOMPARE(asked->asked.size(), offered ? 2 : 1);
+        if (offered) {
+            const Questions::Message& offer = asked->asked.constFirst();
+            QCOMPARE(offer.icon, Questions::Question);
+            QCOMPARE(offer.title, QStringLiteral("Database does not load"));
+            QCOMPARE(offer.buttons, Questions::Yes | Questions::No);
+            QCOMPARE(offer.defaultButton, Questions::Yes);
+            const QLocale locale;
+            for (const QString& part :
+                 {dbFile, backupFile, damagedFile, QStringLiteral("2024-03-05 09:07:02"),
+                  QStringLiteral("2024-03-06 21:15:48"), locale.formattedDataSize(good.size()),
+                  locale.formattedDataSize(damaged.size())})
+                QVERIFY2(offer.text.contains(part),
+                         qPrintable(part + QStringLiteral(" in ") + offer.text));
+        }
+
+        // What the report shows is what is on the volume now.
+        QCOMPARE(ok, restored);
+        QCOMPARE(panel->media->loaded, restored);
+        QCOMPARE(rig->scan.isEnabled(), restored);
+        QCOMPARE(bytesOf(dbFile), restored ? good : damaged);
+        QCOMPARE(bytesOf(damagedFile), restored ? damaged : QByteArray("<missing>"));
+        QVERIFY(!QFileInfo::exists(dbFile + QStringLiteral(".lock")));
+        const Questions::Message& found = asked->asked.constLast();
+        QCOMPARE(found.title, QStringLiteral("Found"));
+        QCOMPARE(found.text.contains(sd ? cacheOk : mediaOk), restored);
+        if (restored) {
+            const QString bookPath =
+                root + QLatin1Char('/') +
+                ReaderFixtures::booksRelativePath(sd ? Volume::Card : Volume::Internal) +
+                QStringLiteral("/a.lrf");
+            QCOMPARE(panel->bookCache.value(bookPath).author, QStringLiteral("Зорин Пётр"));
+        }
+    }
+
     void newSearchReplacesMedia()
     {
         volume(QStringLiteral("READER"), Volume::Internal);
@@ -612,11 +711,8 @@ private Q_SLOTS:
             QSKIP(qPrintable(why));
         TmpfsMount disk(1024 * 1024);
         QVERIFY(disk.mounted);
-        QFile filler(disk.path() + QStringLiteral("/filler"));
-        QVERIFY(filler.open(QIODevice::WriteOnly));
-        while (filler.write(QByteArray(4096, 'x')) == 4096 && filler.flush()) {
-        }
-        filler.close();
+        const QString filler = disk.path() + QStringLiteral("/filler");
+        QVERIFY(fillDisk(filler));
         QStringList problems;
         const QString base = disk.path() + QStringLiteral("/demo");
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^demo: cannot")));
@@ -630,7 +726,7 @@ private Q_SLOTS:
         QCOMPARE(QDir(base).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList());
         // With room, both volumes are there.
-        QVERIFY(filler.remove());
+        QVERIFY(QFile::remove(filler));
         QCOMPARE(prepareDemoVolumes(base).size(), 2);
     }
 };

@@ -1,4 +1,5 @@
 #include "PanelRig.h"
+#include "common/Paths.h"
 #include "dialogs/Colours.h"
 #include "fileops/OrderFiles.h"
 #include "fileops/PanelListing.h"
@@ -20,6 +21,11 @@ class ExitRig : public PanelRig
     Q_OBJECT
 public:
     int exits = 0;
+    ExitRig()
+    {
+        for (FPanel* panel : {left.panel, right.panel})
+            connect(panel, &FPanel::exitRequested, this, &ExitRig::confExit);
+    }
 public Q_SLOTS:
     void confExit() { ++exits; }
 };
@@ -717,7 +723,7 @@ void TestPanel::focusMovesToOtherPanel()
     QVERIFY(r.cd(tmp.path()));
     QVERIFY(l.cd(tmp.path() + "/sub")); // takes the focus
     QTRY_VERIFY(l.hasFocus());
-    QVERIFY(l.active);
+    QVERIFY(l.isActive());
     for (QPushButton* b : rig.fKeys)
         QVERIFY(b->isEnabled());
 
@@ -727,8 +733,8 @@ void TestPanel::focusMovesToOtherPanel()
 
     r.setFocus(Qt::MouseFocusReason);
     QTRY_VERIFY(r.hasFocus());
-    QVERIFY(!l.active);
-    QVERIFY(r.active);
+    QVERIFY(!l.isActive());
+    QVERIFY(r.isActive());
     QCOMPARE(l.palette().color(QPalette::Base), toQColor(st.nf_reg_bg_color));
     QCOMPARE(l.item(1)->foreground().color(), toQColor(st.nf_reg_fg_color));
     QCOMPARE(l.item(1)->background().color(), toQColor(st.nf_reg_bg_color));
@@ -739,7 +745,7 @@ void TestPanel::focusMovesToOtherPanel()
 
     rig.left.nameEdit->setFocus(Qt::MouseFocusReason);
     QTRY_VERIFY(rig.left.nameEdit->hasFocus());
-    QVERIFY(!r.active);
+    QVERIFY(!r.isActive());
     for (QPushButton* b : rig.fKeys)
         QVERIFY(!b->isEnabled());
 

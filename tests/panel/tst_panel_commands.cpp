@@ -232,7 +232,7 @@ void TestPanelCommands::otherPanelOnSameFolderFollows()
         editor->selectAll();
         QTest::keyClicks(editor, "z.lrf");
         QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_VERIFY(!p.editingItem);
+        QTRY_VERIFY(!PanelProbe::editingItem(p));
     } else {
         QTest::keyClick(&p, Qt::Key_E, Qt::ControlModifier);
     }
@@ -299,11 +299,11 @@ void TestPanelCommands::renameInPlace()
     p.selected = {"a.lrf"};
     setCurrent(p, "..");
     QTest::keyClick(&p, Qt::Key_F4); // not for ".."
-    QVERIFY(!p.editingItem);
+    QVERIFY(!PanelProbe::editingItem(p));
 
     setCurrent(p, "a.lrf");
     QTest::keyClick(&p, Qt::Key_F4);
-    QCOMPARE(p.editingName, QString("a.lrf"));
+    QCOMPARE(PanelProbe::editingName(p), QString("a.lrf"));
     auto* editor = p.viewport()->findChild<QLineEdit*>();
     QVERIFY(editor);
     QVERIFY(!(p.currentItem()->flags() & Qt::ItemIsEditable)); // F2 and clicks do not edit
@@ -313,7 +313,7 @@ void TestPanelCommands::renameInPlace()
         QTest::keyClick(editor, Qt::Key(key));
     else
         rig.right.panel->setFocus(Qt::MouseFocusReason);
-    QTRY_VERIFY(!p.editingItem); // Return closes the editor from the event loop
+    QTRY_VERIFY(!PanelProbe::editingItem(p)); // Return closes the editor from the event loop
 
     const QString shown = p.currentItem()->text();
     const bool renamed = shown != "a.lrf";
@@ -339,8 +339,8 @@ void TestPanelCommands::patternDialogs()
     QCOMPARE(q.textInputs.value(0), (QStringList{"Select", "Add selection: ", ""}));
     QCOMPARE(p.selected, (QSet<QString>{"a.lrf", "x.lrf"}));
     const QListWidgetItem* a = p.findItems("a.lrf", Qt::MatchExactly).value(0);
-    QCOMPARE(a->foreground().color(), toQColor(*p.selFgColor));
-    QCOMPARE(a->background().color(), toQColor(*p.selBgColor));
+    QCOMPARE(a->foreground().color(), toQColor(PanelProbe::selFgColor(p)));
+    QCOMPARE(a->background().color(), toQColor(PanelProbe::selBgColor(p)));
 
     QTest::keyClick(&p, Qt::Key_Minus); // cancelled
     QCOMPARE(q.textInputs.value(1), (QStringList{"UnSelect", "Clear selection: ", "*.lrf"}));
@@ -353,7 +353,7 @@ void TestPanelCommands::patternDialogs()
     QTest::keyClick(&p, Qt::Key_Minus, Qt::KeypadModifier);
     QCOMPARE(q.textInputs.value(3).value(2), QString("*.lrf"));
     QVERIFY(p.selected.isEmpty());
-    QCOMPARE(a->foreground().color(), toQColor(*p.fgColor));
+    QCOMPARE(a->foreground().color(), toQColor(PanelProbe::fgColor(p)));
     QCOMPARE(p.lastPattern, QString("*"));
 }
 

@@ -1,6 +1,7 @@
 #include "readerdb/Media.h"
 #include "readerdb/MediaXml.h"
 #include "readerdb/ReaderVolume.h"
+#include "support/FullDisk.h"
 #include "support/Mounts.h"
 #include "support/ReaderFixtures.h"
 #include "support/ScriptedQuestions.h"
@@ -189,13 +190,7 @@ void TestWriteBack::fullDisk()
 
     // Room for the backup (a few pages), none for the new database.
     QVERIFY(writeFile(volume.path() + "/spare", QByteArray(3 * 4096, 's')));
-    {
-        QFile filler(volume.path() + "/filler");
-        QVERIFY(filler.open(QIODevice::WriteOnly));
-        const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
-    }
+    QVERIFY(fillDisk(volume.path() + "/filler"));
     QVERIFY(QFile::remove(volume.path() + "/spare"));
     const QStringList entries = entriesOf(QFileInfo(db.file).path());
 
@@ -212,12 +207,7 @@ void TestWriteBack::fullDisk()
 
     // No room even for the backup: the old backup stays as well.
     QVERIFY(writeFile(db.file + ".bak", "the backup of last week"));
-    {
-        QFile filler(volume.path() + "/filler2");
-        QVERIFY(filler.open(QIODevice::WriteOnly));
-        while (filler.write(QByteArray(512, 'x')) == 512 && filler.flush()) {
-        }
-    }
+    QVERIFY(fillDisk(volume.path() + "/filler2"));
     QVERIFY(!db.media.writeBack(title, error));
     QCOMPARE(title, QString("Can't backup file"));
     QCOMPARE(bytesOf(db.file), before);

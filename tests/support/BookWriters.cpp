@@ -95,7 +95,7 @@ QByteArray lrfInfoXml(const QString& author, const QString& title)
     return enc(doc);
 }
 
-QByteArray lrfFileBytes(const QByteArray& infoBlock, quint16 version)
+QByteArray lrfFileBytes(const QByteArray& infoBlock, quint16 version, const QByteArray& thumbnail)
 {
     if (infoBlock.isEmpty() || infoBlock.size() > qsizetype(kMaxLrfInfoBytes))
         return QByteArray();
@@ -109,10 +109,12 @@ QByteArray lrfFileBytes(const QByteArray& infoBlock, quint16 version)
     put16(out, quint16(compressed.size()));
     if (version >= 800) {
         put16(out, 0x14); // thumbnail type
-        put32(out, 0);    // thumbnail size
+        put32(out, quint32(thumbnail.size()));
     }
     put32(out, quint32(infoBlock.size()));
     out += compressed;
+    if (version >= 800)
+        out += thumbnail;
     return out;
 }
 

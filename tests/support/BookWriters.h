@@ -27,9 +27,11 @@ QByteArray fb2Bytes(const QList<Fb2Author>& authors, const QString& title,
 QByteArray lrfInfoXml(const QString& author, const QString& title);
 
 // An LRF file: header with the given version, the information block (any bytes, typically
-// lrfInfoXml) compressed with zlib, and nothing of the book's pages. Empty when the
-// compressed block does not fit the format's 10240 bytes or the block is over 102400 bytes.
-QByteArray lrfFileBytes(const QByteArray& infoBlock, quint16 version = 1000);
+// lrfInfoXml) compressed with zlib, the thumbnail image right after it (version 800 on), and
+// nothing of the book's pages. Empty when the compressed block does not fit the format's 10240
+// bytes or the block is over 102400 bytes.
+QByteArray lrfFileBytes(const QByteArray& infoBlock, quint16 version = 1000,
+                        const QByteArray& thumbnail = QByteArray());
 
 // One entry of an archive built in memory.
 struct ZipEntryData {
