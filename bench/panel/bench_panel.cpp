@@ -1,5 +1,6 @@
 #include "PrivateSession.h"
 #include "app/quirebay.h"
+#include "fileops/ListingSummary.h"
 #include "fileops/OrderFiles.h"
 #include "fileops/PanelListing.h"
 #include "panel/FPanel.h"
@@ -176,6 +177,62 @@ void BM_FocusSwitch(benchmark::State& state)
         std::abort();
 }
 BENCHMARK(BM_FocusSwitch)->Arg(20)->Arg(20000)->Unit(benchmark::kMicrosecond);
+
+// One letter typed into the filter in the shown 20,000-entry directory, each narrowing what the
+// letters before it left: "b", "bo", ... "book 01234". Opening and ending the filter are not timed.
+void BM_FilterLetter(benchmark::State& state)
+{
+    ShownWindow shown(20000);
+    FPanel* panel = shown.window.rFPanel;
+    const QString word = QStringLiteral("book 01234");
+    for (auto _ : state) {
+        state.PauseTiming();
+        press(panel, Qt::Key_Escape);
+        QKeyEvent open(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier);
+        QApplication::sendEvent(panel, &open);
+        state.ResumeTiming();
+        for (const QChar c : word) {
+            QKeyEvent letter(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(panel, &letter);
+            ShownWindow::settle();
+        }
+    }
+    if (panel->count() != 2)
+        std::abort();
+    // The time is that of the whole word: a letter costs a tenth of it.
+    state.counters["letters"] = double(word.size());
+}
+BENCHMARK(BM_FilterLetter)->Unit(benchmark::kMillisecond);
+
+// The first letter alone, which looks at every entry, and taking it back, which shows them all.
+void BM_FilterFirstLetter(benchmark::State& state)
+{
+    ShownWindow shown(20000);
+    FPanel* panel = shown.window.rFPanel;
+    QKeyEvent open(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier);
+    QApplication::sendEvent(panel, &open);
+    for (auto _ : state) {
+        QKeyEvent letter(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("7"));
+        QApplication::sendEvent(panel, &letter);
+        ShownWindow::settle();
+        press(panel, Qt::Key_Backspace);
+    }
+}
+BENCHMARK(BM_FilterFirstLetter)->Unit(benchmark::kMillisecond);
+
+// What a refresh adds for the summary and the detailed listing: the size and time of every entry.
+void BM_ReadFacts(benchmark::State& state)
+{
+    BigDirectory& d = bigDirectory();
+    QStringList names;
+    for (const ListingEntry& e : readListing(d.path()))
+        names.append(e.name);
+    for (auto _ : state) {
+        const FactsByName facts = readFacts(d.path(), names);
+        benchmark::DoNotOptimize(facts.size());
+    }
+}
+BENCHMARK(BM_ReadFacts)->Unit(benchmark::kMillisecond);
 
 // The arrangement alone, over a listing already read.
 void BM_ArrangeListing(benchmark::State& state)

@@ -1066,6 +1066,22 @@ Page: %3/%4</source>
         <source>The data is on the device: &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;/b&gt;&lt;br&gt;</source>
         <translation>Данные записаны на устройство: &lt;b&gt;&lt;font color=#0000ff&gt;%1&lt;/font&gt;&lt;/b&gt;&lt;br&gt;</translation>
     </message>
+    <message>
+        <source>Filter by name</source>
+        <translation>Фильтр по имени</translation>
+    </message>
+    <message>
+        <source>Selected %1 of %2 (%3 of %4)</source>
+        <translation>Выбрано %1 из %2 (%3 из %4)</translation>
+    </message>
+    <message>
+        <source>Compare</source>
+        <translation>Сравнение</translation>
+    </message>
+    <message>
+        <source>Both folders hold the same entries.</source>
+        <translation>В обеих папках одно и то же.</translation>
+    </message>
 </context>
 <context>
     <name>Fb2ToEpub</name>
@@ -2484,6 +2500,22 @@ Do you want to revert every setting to its default?</source>
     <message>
         <source>&amp;Open the reader that arrived</source>
         <translation>&amp;Открыть подключённый ридер</translation>
+    </message>
+    <message>
+        <source>&amp;Filter</source>
+        <translation>&amp;Фильтр</translation>
+    </message>
+    <message>
+        <source>Detai&amp;led listing</source>
+        <translation>Подро&amp;бный список</translation>
+    </message>
+    <message>
+        <source>&amp;Compare panels</source>
+        <translation>Ср&amp;авнить панели</translation>
+    </message>
+    <message>
+        <source>Compare panels with su&amp;bfolders</source>
+        <translation>Сравнить панели с в&amp;ложенными папками</translation>
     </message>
 </context>
 </TS>

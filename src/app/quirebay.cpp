@@ -167,6 +167,25 @@ void quirebay::buildMenus()
     add(actions, QT_TR_NOOP("Sort &all collections"), "asort.png",
         QKeySequence(Qt::CTRL | Qt::Key_F5), &quirebay::asort, "actionSortAll");
     actions->addSeparator();
+    // Finding books: commands of the active panel, whose keys it takes itself.
+    auto panelCommand = [this, actions, widgetContext](const char* text, const QKeySequence& key,
+                                                       const char* objectName, auto command) {
+        QAction* action = actions->addAction(tr(text));
+        action->setObjectName(QLatin1String(objectName));
+        action->setShortcut(key);
+        widgetContext(action);
+        connect(action, &QAction::triggered, this, [this, command] { withActivePanel(command); });
+    };
+    panelCommand(QT_TR_NOOP("&Filter"), QKeySequence(Qt::CTRL | Qt::Key_F), "actionFilter",
+                 &FPanel::openFilter);
+    panelCommand(QT_TR_NOOP("Detai&led listing"), QKeySequence(Qt::CTRL | Qt::Key_D),
+                 "actionDetails", [](FPanel& panel) { panel.setDetailed(!panel.isDetailed()); });
+    panelCommand(QT_TR_NOOP("&Compare panels"), QKeySequence(Qt::CTRL | Qt::Key_K), "actionCompare",
+                 [](FPanel& panel) { panel.compareWithOther(false); });
+    panelCommand(QT_TR_NOOP("Compare panels with su&bfolders"),
+                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K), "actionCompareSubfolders",
+                 [](FPanel& panel) { panel.compareWithOther(true); });
+    actions->addSeparator();
     findAction = add(actions, QT_TR_NOOP("Look for eBook or SD card"), "bookshelf.png", {},
                      &quirebay::findDevice, "actionFindDevice");
     scanAction = actions->addAction(icon("books.png"), tr("&Scan and create colections"));

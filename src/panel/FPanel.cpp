@@ -142,6 +142,7 @@ FPanel::FPanel(QWidget* parent) : QListWidget(parent)
     bgColor = &s.reg_bg_color;
     selFgColor = &s.sel_fg_color;
     selBgColor = &s.sel_bg_color;
+    setupFinding();
 }
 
 FPanel::~FPanel()
@@ -285,6 +286,7 @@ void FPanel::refresh()
     // The cursor in the panel's own colours, not in those of a cursor move.
     paintRow(currentRow());
     updateFreeSpace();
+    listingShown();
 }
 
 void FPanel::refreshKeepingCursor()
@@ -444,6 +446,8 @@ void FPanel::paintItem(QListWidgetItem* item)
         entry->cursorPaint = 0;
     if (item)
         viewport()->update();
+    // A change of the selection repaints its rows: the summary follows them.
+    updateSummary();
 }
 
 void FPanel::paintRow(int row)
@@ -454,6 +458,7 @@ void FPanel::paintRow(int row)
     }
     ++fullPaints;
     viewport()->update();
+    updateSummary();
 }
 
 void FPanel::setActive(bool on)
@@ -546,6 +551,8 @@ void FPanel::leaveEvent(QEvent* event)
 
 void FPanel::keyPressEvent(QKeyEvent* event)
 {
+    if (findingKey(event))
+        return;
     FPanelItem* cur = asEntry(currentItem());
     const int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "bookinfo/BookInfo.h"
+#include "fileops/ListingFilter.h"
+#include "fileops/ListingSummary.h"
 #include "fileops/PanelListing.h"
 #include "fileops/PanelState.h"
 #include "settings/Rgb.h"
@@ -17,9 +19,11 @@
 #include <functional>
 
 struct ConfirmText;
+class DetailsDelegate;
 class QAction;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class LogWidget;
 class NameEdit;
@@ -135,6 +139,21 @@ public:
     // Device unmount: back to file-system mode, confined below systemRoot.
     void unmountReset(const QString& systemRoot);
 
+    // Finding (FPanelFinding.cpp). The filter line under the list: what is typed after it opens
+    // narrows the listing to the names that hold it; Return leaves the keys to the list again.
+    void openFilter();
+    // The whole listing back and the filter line closed; also when the folder changes.
+    void endFilter();
+    bool isFiltered() const { return filtering; }
+    // Size and modification date beside each name, and author and title of the books known.
+    void setDetailed(bool on);
+    bool isDetailed() const { return detailed; }
+    // Marks in both panels the entries one side lacks or holds different, so that F5 copies
+    // them; into subfolders when asked.
+    void compareWithOther(bool subfolders);
+    // The line under the list: what is selected and what is listed.
+    QString summaryText() const;
+
     // Runs the command of a function key (Qt::Key_F2 ... Qt::Key_F10), pressed in the panel or
     // on the window's row of buttons; false for any other key.
     bool functionKey(int key);
@@ -179,6 +198,7 @@ protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     friend class FPanelItem;
@@ -221,6 +241,38 @@ private:
     QString editingName;
     // The log of the last sort of all collections; it closes itself.
     QPointer<LogWidget> sortLog;
+
+    // Finding: the keys it takes (true when taken), the widgets below the list, rows shown
+    // without reading the folder, and what follows each reading of it.
+    bool findingKey(QKeyEvent* event);
+    void setupFinding();
+    void placeFooter();
+    void applyFilter(const QString& text);
+    // The filter's state dropped and its line hidden, the rows left as they are; the filter
+    // as it was, with the whole listing.
+    ListingFilter closeFilter();
+    void showRows(Listing rows, const QString& current);
+    void listingShown();
+    // The facts of the rows, read on a worker thread: a stat of every entry would double the
+    // time of a refresh in a large folder.
+    void readFactsLater();
+    void updateSummary();
+    void markDifferences(const QSet<QString>& names);
+    QWidget* footer = nullptr;
+    QLineEdit* filterLine = nullptr;
+    QLabel* summaryLabel = nullptr;
+    DetailsDelegate* detailsDelegate = nullptr;
+    QAbstractItemDelegate* briefDelegate = nullptr;
+    ListingFilter filter;
+    bool filtering = false;
+    // Set while typed characters go to the filter line.
+    bool typingFilter = false;
+    QString filteredPath;
+    bool detailed = false;
+    FactsByName facts;     // of every entry the folder lists, once read
+    ListingSummary listed; // of those the filter leaves; nothing selected
+    QObject* factsReading = nullptr;
+
     // Counts full paints; see FPanelItem::cursorPaint.
     quint32 fullPaints = 1;
     QString listError;

@@ -22,6 +22,8 @@ QStringList FPanel::rowTexts() const
 
 void FPanel::saveOrder()
 {
+    // The order is that of the whole folder, never of the entries a filter leaves.
+    endFilter();
     ::saveOrder(*this, rowTexts(), widgets.nameEdit ? widgets.nameEdit->text() : QString(),
                 questions(), this);
     setChanged(false);
@@ -67,6 +69,7 @@ void FPanel::renumber(bool enumerate)
 {
     if (currentPath.isEmpty())
         return;
+    endFilter();
     const QStringList rows = rowTexts();
     const QList<std::pair<QString, QString>> renames = renumberedNames(rows, enumerate);
     const bool orderFileGoes = entryExists(childPath(currentPath, QLatin1String(orderFileName)));
@@ -94,6 +97,7 @@ void FPanel::unEnumerate()
 
 void FPanel::moveCurrent(int step)
 {
+    endFilter();
     const int r = currentRow();
     const int to = r + step;
     QListWidgetItem* cur = asEntry(currentItem());
