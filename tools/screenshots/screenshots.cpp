@@ -102,6 +102,13 @@ int main(int argc, char** argv)
     window.activateWindow();
     for (int i = 0; i < 50 && !window.isActiveWindow(); ++i)
         QTest::qWait(20);
+    // The card's books filtered as typed, in the right panel.
+    window.rFPanel->cd(volumes.value(1) + QStringLiteral("/Sony Reader/database/media/books"));
+    window.rFPanel->setFocus();
+    QTest::keyClick(window.rFPanel, Qt::Key_Slash);
+    QTest::keyClicks(window.rFPanel, QStringLiteral("let"));
+    QTest::keyClick(window.rFPanel, Qt::Key_Return);
+    // The book under the cursor on the left shows its cover beside author and title.
     window.lFPanel->setFocus();
     pick(window.lFPanel, QStringLiteral("zorin_winter_train.fb2"));
     bool ok = save(&window, out.filePath(QStringLiteral("main-window.png")));
