@@ -13,8 +13,8 @@ struct CommandLineOptions {
     QStringList files; // FILE arguments of --info; IN and OUT of --convert
     QString update;    // reader volume of --update, canonical; empty without it
     bool dryRun = false;
-    QString configFile;         // --config FILE of --update
-    bool restoreBackup = false; // --restore-backup of --update
+    QString configFile;                // --config FILE of --update
+    bool restoreBackup = false;        // --restore-backup of --update
     bool keepOtherCollections = false; // --keep-other-collections of --update
 };
 
