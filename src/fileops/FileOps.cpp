@@ -9,12 +9,14 @@
 #include "fileops/PanelState.h"
 #include "platform/EntryTotals.h"
 #include "platform/FileCopy.h"
+#include "platform/Volumes.h"
 #include "settings/Settings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -89,9 +91,12 @@ QString removeDirectory(const QString& path)
     return error ? QString::fromLocal8Bit(error.message()) : QStringLiteral("No such directory");
 }
 
-// The system's reason when the directory cannot be made; empty on success.
+// The system's reason when the directory cannot be made; empty on success. A volume that has
+// gone gets no folder, as it gets no file.
 QString makeDirectory(const QString& path)
 {
+    if (onGoneVolume(path))
+        return qt_error_string(ENODEV);
     std::error_code error;
     if (std::filesystem::create_directory(
             std::filesystem::path(QFile::encodeName(path).toStdString()), error))

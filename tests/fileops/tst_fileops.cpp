@@ -1,6 +1,7 @@
 #include "common/Paths.h"
 #include "fileops/FileOps.h"
 #include "fileops/PanelState.h"
+#include "platform/Volumes.h"
 #include "settings/Settings.h"
 #include "support/CaptureReport.h"
 #include "support/FailingFlush.h"
@@ -12,6 +13,7 @@
 #include "support/WithoutFileOverride.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -154,6 +156,8 @@ private Q_SLOTS:
 
     void failureGoesOn_data();
     void failureGoesOn();
+    void goneVolumeGetsNothing_data();
+    void goneVolumeGetsNothing();
     void cancelBetweenFiles();
     void cancelInsideLargeFile();
     void replacedTargetStaysWhole_data();
@@ -707,6 +711,37 @@ void TestFileOps::failureGoesOn()
         QCOMPARE(treeOf(target), QStringList{"small"});
         QCOMPARE(rig.panel.selected, QSet<QString>{"big"});
     }
+}
+
+void TestFileOps::goneVolumeGetsNothing_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::newRow("copy") << false;
+    QTest::newRow("move") << true;
+}
+
+// A volume pulled while its folder is still there: neither files nor folders are made in it,
+// each entry fails with the system's reason, and every source stays.
+void TestFileOps::goneVolumeGetsNothing()
+{
+    QFETCH(bool, move);
+    Rig rig;
+    makeTree(rig.s(), {"d/x", "d/sub/y", "f"});
+    rig.panel.selected = {"d", "f"};
+    setVolumeGone(rig.t(), true);
+    const auto back = qScopeGuard([&] { setVolumeGone(rig.t(), false); });
+
+    QVERIFY(!rig.copy({"d", "f"}, move));
+    QCOMPARE(treeOf(rig.t()), QStringList());
+    QCOMPARE(treeOf(rig.s()), QStringList({"d/", "d/sub/", "d/sub/y", "d/x", "f"}));
+    QVERIFY2(
+        rig.report.plain.contains(
+            QStringLiteral(">Dir: %1\n      No such device\n<Dir: %1 - FAIL\n").arg(rig.s("d"))),
+        qPrintable(rig.report.plain));
+    QVERIFY2(rig.report.plain.contains(
+                 QStringLiteral("File: %1 ...FAIL\n      No such device\n").arg(rig.s("f"))),
+             qPrintable(rig.report.plain));
+    QCOMPARE(rig.panel.selected, QSet<QString>({"d", "f"}));
 }
 
 void TestFileOps::cancelBetweenFiles()

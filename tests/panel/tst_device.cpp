@@ -7,9 +7,11 @@
 #include "platform/Volumes.h"
 #include "readerdb/Demo.h"
 #include "readerdb/Media.h"
+#include "readerdb/MediaXml.h"
 #include "readerdb/ReaderVolume.h"
 #include "settings/Settings.h"
 #include "support/BookWriters.h"
+#include "support/CaptureReport.h"
 #include "support/FullDisk.h"
 #include "support/Mounts.h"
 #include "support/ReaderFixtures.h"
@@ -17,6 +19,7 @@
 #include "support/TestMain.h"
 
 #include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTemporaryDir>
 
@@ -568,6 +571,94 @@ private Q_SLOTS:
             QVERIFY(other.acquire(dbFile, root, error));
         }
         installReportFactory(previous);
+    }
+
+    // Books moved with F6 or renamed with F4 on the reader keep their element through the next
+    // update: its id, reading position and bookmarks, under the new path.
+    void movedBooksKeepTheirPlace_data()
+    {
+        QTest::addColumn<bool>("card");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("to"); // below the books directory
+        QTest::newRow("F6 into another folder") << false << int(Qt::Key_F6) << "B/old.txt";
+        QTest::newRow("F4 in its folder") << false << int(Qt::Key_F4) << "A/renamed.txt";
+        QTest::newRow("F6 on the SD card") << true << int(Qt::Key_F6) << "B/old.txt";
+        QTest::newRow("F4 on the SD card") << true << int(Qt::Key_F4) << "A/renamed.txt";
+    }
+
+    void movedBooksKeepTheirPlace()
+    {
+        QFETCH(bool, card);
+        QFETCH(int, key);
+        QFETCH(QString, to);
+        const Volume kind = card ? Volume::Card : Volume::Internal;
+        const QString books = ReaderFixtures::booksRelativePath(kind);
+        const QString from = books + QStringLiteral("/A/old.txt");
+        ReaderFixtures::Database db;
+        db.nextId = 20;
+        db.books = {ReaderFixtures::book(from, 7),
+                    ReaderFixtures::book(books + QStringLiteral("/A/stays.txt"), 8)};
+        db.books[0].size = 5;
+        db.books[0].page = 17;
+        db.books[0].bookmarks = {250, 310};
+        const QString made = tmp->filePath(QStringLiteral("READER"));
+        QVERIFY(!ReaderFixtures::makeVolume(
+                     made, kind, db,
+                     {{from, "12345"}, {books + QStringLiteral("/A/stays.txt"), "text"}})
+                     .isEmpty());
+        // The time the element's date names, as the file kept it since it was sent.
+        QVERIFY(
+            setModified(made + u'/' + from, QDateTime(QDate(2008, 3, 4), QTime(18, 30), Qt::UTC)));
+        QVERIFY(QDir().mkpath(made + u'/' + books + QStringLiteral("/B")));
+        const QString root = QFileInfo(made).canonicalFilePath();
+        rig->show();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.get()));
+        bool ok = false;
+        QVERIFY(panel->findDevice(&ok, {root}));
+        QVERIFY(ok);
+        QVERIFY(panel->cd(root + u'/' + books + QStringLiteral("/A")));
+        QVERIFY(rig->right.panel->cd(root + u'/' + books + QStringLiteral("/B")));
+        panel->setCurrentItem(
+            panel->findItems(QStringLiteral("old.txt"), Qt::MatchExactly).value(0));
+        QVERIFY(panel->currentItem());
+        QList<ConfirmSeen> seen;
+        answerConfirm(*asked, seen, QDialog::Accepted);
+        CaptureReport moveLog;
+
+        QTest::keyClick(panel, Qt::Key(key));
+        if (key == Qt::Key_F4) {
+            auto* editor = panel->viewport()->findChild<QLineEdit*>();
+            QVERIFY(editor);
+            editor->selectAll();
+            QTest::keyClicks(editor, QFileInfo(to).fileName());
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTRY_VERIFY(!PanelProbe::editingItem(*panel));
+        }
+        QVERIFY(QFileInfo::exists(root + u'/' + books + u'/' + to));
+        CaptureReport report;
+        QVERIFY(panel->media->updateCollections(report, settings()));
+
+        const QString now = books + u'/' + to;
+        QVERIFY2(report.plain.contains(
+                     QStringLiteral("moved book     - %1/%2 → %1/%3\n").arg(root, from, now)),
+                 qPrintable(report.plain));
+        QStringList paths;
+        pugi::xml_node moved;
+        forEachElement(*panel->media->doc, panel->media->tag("xs1:text"), [&](pugi::xml_node t) {
+            paths.append(QString::fromUtf8(t.attribute("path").value()));
+            if (t.attribute("id").as_int() == 7)
+                moved = t;
+        });
+        QCOMPARE(paths.size(), 2);
+        QVERIFY(!paths.contains(from));
+        QVERIFY(moved);
+        QCOMPARE(QString::fromUtf8(moved.attribute("path").value()), now);
+        QCOMPARE(moved.attribute("page").as_int(), 17);
+        QList<int> marks;
+        for (pugi::xml_node b = moved.child(panel->media->tag("xs1:bookmark")); b;
+             b = b.next_sibling(panel->media->tag("xs1:bookmark")))
+            marks.append(b.attribute("pages").as_int());
+        QCOMPARE(marks, (QList<int>{250, 310}));
     }
 
     // The sample reader of --demo: both volumes are offered, each opens with its database.

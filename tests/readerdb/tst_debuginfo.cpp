@@ -1,5 +1,6 @@
 #include "readerdb/Media.h"
 #include "settings/Settings.h"
+#include "support/CaptureReport.h"
 #include "support/ReaderFixtures.h"
 #include "support/ScriptedQuestions.h"
 #include "support/TestMain.h"
@@ -77,6 +78,7 @@ class TestDebugInfo : public QObject
 private Q_SLOTS:
     void archiveHoldsEverything();
     void withoutBackupOrStages();
+    void summaryOfTheUpdate();
     void userEntryOfTheArchiveName_data();
     void userEntryOfTheArchiveName();
     void failures();
@@ -176,6 +178,42 @@ void TestDebugInfo::withoutBackupOrStages()
     q.asked.clear();
     reader.media.collectDebug(q, settings, reader.facts());
     QVERIFY(q.asked.isEmpty());
+}
+
+// After an update the archive tells what it planned, as the log window showed it.
+void TestDebugInfo::summaryOfTheUpdate()
+{
+    QTemporaryDir tmp;
+    Reader reader;
+    QVERIFY(reader.load(tmp.path() + "/reader"));
+    QVERIFY(QFile::remove(reader.root + "/database/media/books/a.lrf"));
+    QVERIFY(writeFile(reader.root + "/database/media/books/Travel/c.txt", "c"));
+    Settings settings;
+    settings.load();
+    settings.collect_debug = false;
+    settings.create_others = false;
+    {
+        CaptureReport report;
+        QVERIFY(reader.media.updateCollections(report, settings));
+    }
+    QVERIFY(reader.media.plan);
+    ScriptedQuestions q;
+    q.fileAnswers = {tmp.path() + "/debug_info.zip"};
+    reader.media.collectDebug(q, settings, reader.facts());
+    QCOMPARE(q.asked.size(), 1);
+    QCOMPARE(q.asked[0].title, QString("Success"));
+
+    UnZip zip;
+    QCOMPARE(zip.openFile(tmp.path() + "/debug_info.zip"), 0);
+    QCOMPARE(QString::fromUtf8(entry(zip, "debug_info/summary")),
+             QString("Summary\n"
+                     "    Collections added: 1\n        Travel\n"
+                     "    Collections removed: 0\n    Collections renamed: 0\n"
+                     "    Collections kept: 0\n"
+                     "    Books added: 2\n        database/media/books/b.txt\n"
+                     "        database/media/books/Travel/c.txt\n"
+                     "    Books removed: 1\n        database/media/books/a.lrf\n"
+                     "    Books moved: 0\n"));
 }
 
 void TestDebugInfo::userEntryOfTheArchiveName_data()
