@@ -81,10 +81,13 @@ bool FatVolume::run(const QString& program, const QStringList& arguments, QStrin
 bool FatVolume::mountFat(const QString& image)
 {
     // FAT16 with no label: fusefat tells no free space on FAT32 and shows a label as a file.
-    // Clusters of one sector let a small volume (a full card) still be FAT16.
-    QStringList options{QStringLiteral("-F"), QStringLiteral("16")};
-    if (QFileInfo(image).size() <= (qint64(32) << 20))
-        options << QStringLiteral("-s") << QStringLiteral("1");
+    // A small volume (a full card) is FAT16 in clusters of two sectors from 8 MiB on, FAT12
+    // below; with one-sector clusters fusefat tells no free space either.
+    const qint64 size = QFileInfo(image).size();
+    QStringList options{QStringLiteral("-F"),
+                        size < (qint64(8) << 20) ? QStringLiteral("12") : QStringLiteral("16")};
+    if (size >= (qint64(8) << 20) && size <= (qint64(32) << 20))
+        options << QStringLiteral("-s") << QStringLiteral("2");
     return run(QStringLiteral("mkfs.vfat"), options << image) &&
            run(QStringLiteral("fusefat"),
                {QStringLiteral("-o"), QStringLiteral("rw+"), image, path()});
