@@ -2,6 +2,7 @@
 
 #include "common/Companions.h"
 #include "common/FileIdentity.h"
+#include "common/Paths.h"
 #include "fileops/FileOps.h"
 #include "fileops/PanelListing.h"
 #include "platform/VolumeKind.h"
