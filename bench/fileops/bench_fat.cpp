@@ -6,8 +6,10 @@
 #include "support/FatVolume.h"
 #include "support/ScriptedQuestions.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -15,19 +17,35 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 // Copying onto the reader's card: a FAT volume through FUSE, against cp -r and sync onto the
-// same volume in the same run. The FUSE daemon's speed dominates: compare within one run, with
-// --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true on a shared machine.
+// same volume in the same run. fusefat is slow (tens of milliseconds per file made), so the
+// default sizes are small; --full copies 500 books of 1 MB and a tree of 5,000 small files.
+// Each round copies once with each side, in turns, each onto a fresh volume. The time is ours;
+// the counters are cp+sync's, the ratio, and the flush's own cost in both (flush_ms: our final
+// flush, sync_ms: the sync after cp).
 
 namespace
 {
-constexpr int books = 500;
 constexpr qint64 bookBytes = qint64(1) << 20;
-constexpr int smallFiles = 5000;
 constexpr int smallPerDir = 250;
+
+bool full()
+{
+    return QCoreApplication::arguments().contains(QStringLiteral("--full"));
+}
+
+int books()
+{
+    return full() ? 500 : 100;
+}
+
+int smallFiles()
+{
+    return full() ? 5000 : 1000;
+}
 
 void writeFile(const QString& path, qint64 size, char fill)
 {
@@ -42,9 +60,9 @@ struct Sources {
         QDir top(tmp.path());
         if (!top.mkpath(QStringLiteral("books")))
             std::abort();
-        for (int i = 0; i < books; ++i)
+        for (int i = 0; i < books(); ++i)
             writeFile(top.filePath(QStringLiteral("books/book %1.fb2").arg(i)), bookBytes, 'b');
-        for (int i = 0; i < smallFiles; ++i) {
+        for (int i = 0; i < smallFiles(); ++i) {
             const QString dir = top.filePath(QStringLiteral("tree/shelf %1").arg(i / smallPerDir));
             if (i % smallPerDir == 0 && !QDir().mkpath(dir))
                 std::abort();
@@ -61,119 +79,147 @@ Sources& sources()
     return s;
 }
 
-FatVolume& volume()
+// A fresh volume for each side, so that neither finds the other's clusters or buffers; what an
+// earlier side left dirty is written out before the clock starts.
+std::unique_ptr<FatVolume> freshVolume(benchmark::State& st)
 {
-    static FatVolume v(qint64(1) << 30);
-    return v;
-}
-
-bool ready(benchmark::State& st)
-{
-    if (volume().isMounted())
-        return true;
-    st.SkipWithError(qPrintable(volume().unavailable()));
-    return false;
-}
-
-void clearVolume()
-{
-    for (const QString& name :
-         QDir(volume().path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
-        if (!QDir(volume().path(name)).removeRecursively())
-            std::abort();
+    auto volume = std::make_unique<FatVolume>(qint64(1) << 30);
+    if (!volume->isMounted()) {
+        st.SkipWithError(qPrintable(volume->unavailable()));
+        return nullptr;
+    }
     ::sync();
+    return volume;
 }
 
-void copyWithFileOps(const QString& name)
+double millisecondsSince(const QElapsedTimer& clock, qint64 fromNs)
+{
+    return double(clock.nsecsElapsed() - fromNs) / 1e6;
+}
+
+// Times each message: the flush lies between the last file's line and the line that says the
+// data is on the device.
+class TimedReport : public CaptureReport
+{
+public:
+    void write(const QString& plainText, const QString& htmlText) override
+    {
+        CaptureReport::write(plainText, htmlText);
+        const qint64 now = clock.nsecsElapsed();
+        if (plainText.startsWith(QStringLiteral("The data is on the device")))
+            flushMs = double(now - lastNs) / 1e6;
+        lastNs = now;
+    }
+    QElapsedTimer clock;
+    qint64 lastNs = 0;
+    double flushMs = -1;
+};
+
+struct Side {
+    double ms = 0;
+    double flushMs = 0;
+};
+
+Side copyWithFileOps(const QString& name, const FatVolume& volume)
 {
     PanelState panel;
     panel.currentPath = sources().path();
     ScriptedQuestions q;
-    CaptureReport report;
+    TimedReport report;
     FileOps ops(panel, q, report, settings());
-    // The run flushes the card before it reports success.
-    if (!ops.copyEntries({name}, volume().path(), false, false))
+    report.clock.start();
+    if (!ops.copyEntries({name}, volume.path(), false, false) || report.flushMs < 0)
         std::abort();
+    return {millisecondsSince(report.clock, 0), report.flushMs};
 }
 
-void copyWithCp(const QString& name)
+// cp, then sync: the flush is the sync's time.
+Side copyWithCp(const QString& name, const FatVolume& volume)
 {
-    if (QProcess::execute(QStringLiteral("cp"),
-                          {QStringLiteral("-r"), sources().path() + QLatin1Char('/') + name,
-                           volume().path()}) != 0)
+    QElapsedTimer clock;
+    clock.start();
+    if (QProcess::execute(
+            QStringLiteral("cp"),
+            {QStringLiteral("-r"), sources().path() + QLatin1Char('/') + name, volume.path()}) != 0)
         std::abort();
+    const qint64 copied = clock.nsecsElapsed();
     ::sync();
+    return {millisecondsSince(clock, 0), millisecondsSince(clock, copied)};
 }
 
-void BM_FatCopy(benchmark::State& st, const char* name, bool withCp)
+// One round: both sides once, the one that starts taking turns from round to round (run more
+// with --benchmark_repetitions).
+void BM_FatCopy(benchmark::State& st, const char* name)
 {
     sources();
-    if (!ready(st))
-        return;
     settings().setDefaults();
+    static int rounds = 0;
     for (auto _ : st) {
-        if (withCp)
-            copyWithCp(QLatin1String(name));
-        else
-            copyWithFileOps(QLatin1String(name));
-        st.PauseTiming();
-        clearVolume();
-        st.ResumeTiming();
+        Side ours, cp;
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool oursNow = (turn + rounds) % 2 == 0;
+            const std::unique_ptr<FatVolume> volume = freshVolume(st);
+            if (!volume)
+                return;
+            if (oursNow)
+                ours = copyWithFileOps(QLatin1String(name), *volume);
+            else
+                cp = copyWithCp(QLatin1String(name), *volume);
+        }
+        ++rounds;
+        st.SetIterationTime(ours.ms / 1e3);
+        st.counters["cp_sync_ms"] = cp.ms;
+        st.counters["ratio"] = ours.ms / cp.ms;
+        st.counters["flush_ms"] = ours.flushMs;
+        st.counters["sync_ms"] = cp.flushMs;
     }
 }
-BENCHMARK_CAPTURE(BM_FatCopy, books_quirebay, "books", false)
+BENCHMARK_CAPTURE(BM_FatCopy, books, "books")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_FatCopy, books_cp_sync, "books", true)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(BM_FatCopy, tree, "tree")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_FatCopy, tree_quirebay, "tree", false)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_FatCopy, tree_cp_sync, "tree", true)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->UseRealTime();
+    ->UseManualTime();
 
 // What the flush alone costs after a copy: one syncfs of the volume, or an fsync of every file
 // and folder written (what a flush per file would cost).
-void BM_FatFlush(benchmark::State& st, const char* name, bool eachFile)
+void BM_FatFlush(benchmark::State& st, bool eachFile)
 {
     sources();
-    if (!ready(st))
-        return;
     for (auto _ : st) {
         st.PauseTiming();
-        QProcess::execute(QStringLiteral("cp"),
-                          {QStringLiteral("-r"),
-                           sources().path() + QLatin1Char('/') + QLatin1String(name),
-                           volume().path()});
+        std::unique_ptr<FatVolume> volume = freshVolume(st);
+        if (!volume)
+            return;
+        QProcess::execute(
+            QStringLiteral("cp"),
+            {QStringLiteral("-r"), sources().path() + QStringLiteral("/tree"), volume->path()});
         st.ResumeTiming();
         if (eachFile) {
-            QDirIterator it(volume().path(), QDir::AllEntries | QDir::NoDotAndDotDot,
+            QDirIterator it(volume->path(), QDir::AllEntries | QDir::NoDotAndDotDot,
                             QDirIterator::Subdirectories);
             while (it.hasNext())
                 if (!flushFile(it.next()).isEmpty())
                     std::abort();
         } else {
             WrittenVolumes written;
-            written.wrote(volume().path(QLatin1String(name)));
+            written.wrote(volume->path(QStringLiteral("tree")));
             if (!written.flush().isEmpty())
                 std::abort();
         }
+        // Unmounting writes out what fusefat holds: not the flush's cost.
         st.PauseTiming();
-        clearVolume();
+        volume.reset();
         st.ResumeTiming();
     }
 }
-BENCHMARK_CAPTURE(BM_FatFlush, tree_syncfs, "tree", false)
+BENCHMARK_CAPTURE(BM_FatFlush, tree_syncfs, false)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_FatFlush, tree_fsync_each, "tree", true)
+BENCHMARK_CAPTURE(BM_FatFlush, tree_fsync_each, true)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <cstdio>
+
 namespace
 {
 bool isParent(const QString& text)
@@ -74,18 +76,22 @@ bool renameEntry(const QString& dir, const QString& from, const QString& to, QSt
         return false;
     }
     const QString target = childPath(dir, to);
-    if (entryExists(target)) {
-        // On a file system that ignores case, "Book" exists as soon as "book" does: the same
-        // entry, which may be renamed to change the case of its name.
-        const bool sameEntry =
-            from.compare(to, Qt::CaseInsensitive) == 0 &&
-            !QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System).contains(to);
-        if (!sameEntry) {
-            error = QStringLiteral("an entry of that name exists");
-            return false;
-        }
+    // On a file system that ignores case, "Book" exists as soon as "book" does: the same
+    // entry, which may be renamed to change the case of its name.
+    const bool taken = entryExists(target);
+    const bool sameEntry =
+        taken && from.compare(to, Qt::CaseInsensitive) == 0 &&
+        !QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System).contains(to);
+    if (taken && !sameEntry) {
+        error = QStringLiteral("an entry of that name exists");
+        return false;
     }
-    if (!QDir(dir).rename(from, to)) {
+    // A rename that refuses to replace would find the entry itself in the way.
+    const bool renamed = sameEntry
+                             ? std::rename(QFile::encodeName(childPath(dir, from)).constData(),
+                                           QFile::encodeName(target).constData()) == 0
+                             : QDir(dir).rename(from, to);
+    if (!renamed) {
         error = QStringLiteral("the file system refused");
         return false;
     }

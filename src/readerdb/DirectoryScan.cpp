@@ -4,6 +4,7 @@
 #include "common/FileAccess.h"
 #include "common/Paths.h"
 #include "common/Report.h"
+#include "platform/VolumeKind.h"
 #include "readerdb/CollectionLog.h"
 #include "readerdb/Media.h"
 #include "readerdb/MediaXml.h"
@@ -102,6 +103,11 @@ bool UpdateRun::scan()
             knownPaths.insert(QString::fromUtf8(node.attribute("path").value()));
         return true;
     });
+    knownByFoldedPath.clear();
+    if (volumeKindOf(media.root).keepsFatRules()) {
+        for (const QString& path : std::as_const(knownPaths))
+            knownByFoldedPath.insert(path.toCaseFolded(), path);
+    }
     canonicalRoot = QFileInfo(media.root).canonicalFilePath();
     visitedDirs.clear();
     depth = 0;
@@ -211,8 +217,11 @@ void UpdateRun::scanDirectory(const QString& numberPrefix, const QString& parent
             ++keptDirectories;
             continue;
         }
-        // The loader keys its records by the device-relative path; the scan meets them there.
-        const QString relativePath = media.devicePath(fullPath);
+        // The loader keys its records by the device-relative path; the scan meets them there,
+        // in the spelling the document has when the volume ignores case.
+        QString relativePath = media.devicePath(fullPath);
+        if (!knownByFoldedPath.isEmpty() && !knownPaths.contains(relativePath))
+            relativePath = knownByFoldedPath.value(relativePath.toCaseFolded(), relativePath);
         const QString key = media.cacheKey(relativePath);
         const BookKind kind = bookKindOf(fullPath, settings.fb2_pattern);
         // The document decides what is known, not the kind or the record: a book that has an

@@ -66,6 +66,9 @@ private:
 
     // The paths of the books the document knows.
     QSet<QString> knownPaths;
+    // On a volume that ignores letter case, the document's paths by their case-folded text: one
+    // file the document names in another spelling than the volume shows.
+    QHash<QString, QString> knownByFoldedPath;
     // The scan's collections by name, each with its books' paths.
     QMap<QString, QStringList> scanned;
     QSet<QString> visitedDirs;

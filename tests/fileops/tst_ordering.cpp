@@ -1,6 +1,7 @@
 #include "fileops/OrderFiles.h"
 #include "fileops/Ordering.h"
 #include "fileops/PanelState.h"
+#include "support/FatVolume.h"
 #include "support/FileTree.h"
 #include "support/FullDisk.h"
 #include "support/Mounts.h"
@@ -38,6 +39,7 @@ private Q_SLOTS:
     void renameNeverReplaces_data();
     void renameNeverReplaces();
     void renameInPlaceKeepsSelection();
+    void onFat();
 };
 
 void TestOrdering::orderLinesRead_data()
@@ -331,6 +333,37 @@ void TestOrdering::renameInPlaceKeepsSelection()
     QVERIFY(renameInPlace(state, "b", "d"));
     QCOMPARE(state.selected, QSet<QString>{"c"});
     QCOMPARE(entriesOf(tmp.path()), (QStringList{"c", "d"}));
+}
+
+// The reader's volumes are FAT: the order files are written and read back there, a shorter
+// order leaves no tail of the longer one, and a name changes only its letter case in place.
+void TestOrdering::onFat()
+{
+    const FatVolume volume;
+    QUIREBAY_SKIP_WITHOUT(volume);
+    makeTree(volume.path(), {"book.fb2", "b", "dir/"}, {{"book.fb2", "B"}});
+    PanelState state;
+    state.currentPath = volume.path();
+    state.selected = {"book.fb2"};
+    ScriptedQuestions q;
+
+    saveOrder(state, {"..", "dir", "b", "book.fb2"}, "Моя коллекция", q, nullptr);
+    QVERIFY(q.asked.isEmpty());
+    QCOMPARE(bytesOf(volume.path("index.order")), QByteArray("dir\nb\nbook.fb2\n"));
+    QCOMPARE(collectionNameOf(volume.path()), QString("Моя коллекция"));
+    saveOrder(state, {"..", "b"}, "N", q, nullptr);
+    QVERIFY(q.asked.isEmpty());
+    QCOMPARE(readOrderLines(volume.path()), QStringList{"b"});
+    QCOMPARE(bytesOf(volume.path("index.name")), QByteArray("N"));
+
+    // F4 that changes the case alone renames in place; another entry's spelling is refused.
+    QVERIFY(renameInPlace(state, "book.fb2", "Book.fb2"));
+    QCOMPARE(state.selected, QSet<QString>{"Book.fb2"});
+    QVERIFY(!renameInPlace(state, "b", "BOOK.FB2"));
+    QVERIFY(!renameInPlace(state, "dir", "B"));
+    QCOMPARE(entriesOf(volume.path()),
+             (QStringList{"Book.fb2", "b", "dir", "index.name", "index.order"}));
+    QCOMPARE(bytesOf(volume.path("book.fb2")), QByteArray("B"));
 }
 
 QUIREBAY_TEST_MAIN(TestOrdering)

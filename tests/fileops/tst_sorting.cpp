@@ -4,11 +4,14 @@
 #include "settings/Settings.h"
 #include "support/BookWriters.h"
 #include "support/CaptureReport.h"
+#include "support/FatVolume.h"
 #include "support/FileTree.h"
 #include "support/ScriptedQuestions.h"
 #include "support/TestMain.h"
 
 #include <QTemporaryDir>
+
+#include <optional>
 
 // A book of the cache: "name|author|title|minutes", the minutes giving its modification time.
 using BookSpec = QStringList;
@@ -38,6 +41,7 @@ private Q_SLOTS:
     void init() { settings().setDefaults(); }
     void order_data();
     void order();
+    void booksReadFromFiles_data();
     void booksReadFromFiles();
     void relativePaths_data();
     void relativePaths();
@@ -140,20 +144,33 @@ void TestSorting::order()
     QCOMPARE(names, expected);
 }
 
+void TestSorting::booksReadFromFiles_data()
+{
+    QTest::addColumn<bool>("onFat");
+    QTest::newRow("local folder") << false;
+    QTest::newRow("FAT folder") << true;
+}
+
 void TestSorting::booksReadFromFiles()
 {
     // Without a cache the books themselves are read, and the cache keeps what was read.
-    QTemporaryDir tmp;
-    makeTree(tmp.path(), {"1.fb2", "2.epub", "3.fb2", "broken.epub"},
+    QFETCH(bool, onFat);
+    QTemporaryDir local;
+    std::optional<FatVolume> fat;
+    if (onFat) {
+        QUIREBAY_SKIP_WITHOUT(fat.emplace());
+    }
+    const QString dir = onFat ? fat->path() : local.path();
+    makeTree(dir, {"1.fb2", "2.epub", "3.fb2", "broken.epub"},
              {{"1.fb2", fb2Bytes({{"Zed", "", ""}}, "Title")},
               {"2.epub", epubBytes("Bob", "Second")},
               {"3.fb2", fb2Bytes({{"Abe", "", ""}}, "First")},
               {"broken.epub", "not a zip"}});
     PanelState state;
-    state.currentPath = tmp.path();
+    state.currentPath = dir;
     ScriptedQuestions q;
     QVERIFY(sortDirectory(state, false, settings(), q, nullptr));
-    QCOMPARE(fileLines(tmp.path() + "/index.order"),
+    QCOMPARE(fileLines(dir + "/index.order"),
              (QStringList{"broken.epub", "3.fb2", "2.epub", "1.fb2"}));
     QCOMPARE(state.bookCache.size(), 3);
 }

@@ -1,3 +1,4 @@
+#include "platform/FileCopy.h"
 #include "readerdb/Media.h"
 #include "readerdb/MediaXml.h"
 #include "readerdb/Transliteration.h"
@@ -5,6 +6,7 @@
 #include "settings/Settings.h"
 #include "support/BookWriters.h"
 #include "support/CaptureReport.h"
+#include "support/FatVolume.h"
 #include "support/ReaderFixtures.h"
 #include "support/TestMain.h"
 
@@ -196,11 +198,8 @@ Book movable(const QString& path, qint32 id)
 bool placeFile(const QString& path, const QDateTime& time = kBookTime,
                const QByteArray& bytes = QByteArrayLiteral("12345"))
 {
-    if (!writeFile(path, bytes))
-        return false;
-    QFile file(path);
-    return file.open(QIODevice::ReadWrite) &&
-           file.setFileTime(time, QFileDevice::FileModificationTime);
+    return writeFile(path, bytes) &&
+           setModificationTime(path, FileTime{true, time.toSecsSinceEpoch(), 0});
 }
 
 // A plan in a few lines, paths below the books directory without it.
@@ -1356,6 +1355,39 @@ private slots:
         QVERIFY(r.update(again));
         QVERIFY(r.media.plan->moved.isEmpty() && r.media.plan->added.isEmpty());
         QCOMPARE(r.idOf(now), 7);
+    }
+
+    // The reader's volumes are FAT: books are found there, one folder reached in two spellings
+    // is one collection whose known book keeps its element, and a moved book is known by a time
+    // FAT kept in its two-second steps.
+    void updateOnFat()
+    {
+        const FatVolume volume;
+        QUIREBAY_SKIP_WITHOUT(volume);
+        Reader r;
+        r.root = volume.path();
+        r.settings.create_others = false;
+        Database db;
+        db.nextId = 20;
+        db.books = {book(bookFile("fantasy/known.txt"), 7), movable(bookFile("old.txt"), 8)};
+        db.books[0].page = 17;
+        db.books[1].date = QStringLiteral("Tue, 04 Mar 2008 18:30:01 GMT");
+        QVERIFY(r.make(db, {bookFile("Fantasy/known.txt")}));
+        QVERIFY(writeFile(r.books() + "/FANTASY/new.txt", "new"));
+        QVERIFY(placeFile(r.books() + "/fantasy/moved.txt", kBookTime.addSecs(1)));
+        CaptureReport report;
+        QVERIFY2(r.update(report), qPrintable(report.plain));
+        r.checkInvariants();
+
+        QCOMPARE(r.collectionTitles(), QStringList{"Fantasy"});
+        const QString moved = bookFile("Fantasy/moved.txt");
+        const QString added = bookFile("Fantasy/new.txt");
+        QCOMPARE(r.itemsOf("Fantasy"), QStringList({bookFile("fantasy/known.txt"), moved, added}));
+        QCOMPARE(r.bookPaths().size(), 3);
+        QCOMPARE(r.idOf(bookFile("fantasy/known.txt")), 7);
+        QCOMPARE(r.idOf(moved), 8);
+        QCOMPARE(r.idOf(added), 20);
+        QCOMPARE(r.cache.value(r.root + u'/' + bookFile("fantasy/known.txt")).page, 17);
     }
 
     // The summary tells each group with its count and entries.
