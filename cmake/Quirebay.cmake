@@ -41,6 +41,9 @@ function(quirebay_test name)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUIREBAY_SOURCE_DIR=${PROJECT_SOURCE_DIR};QUIREBAY_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  if(name IN_LIST QUIREBAY_TESTS_ON_VOLUMES)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK mounted_volumes)
+  endif()
 endfunction()
 
 # quirebay_fuzz(NAME SOURCES... LIBS ... [SECONDS n]): a libFuzzer target (clang, QUIREBAY_FUZZ=ON)
