@@ -326,42 +326,43 @@ void TestUpdateCommand::restoreBackup()
     const QString written = QString::fromUtf8(bytesOf(file));
     QCOMPARE(written.count(books + "/old.fb2"), 1);
     QCOMPARE(written.count(books + "/new.fb2"), 1);
-    // A playlist the folders do not make stays with --keep-other-collections and goes without it;
-    // the summary after the log says which.
-    void TestUpdateCommand::keepsCollectionsMadeElsewhere()
-    {
-        QTemporaryDir root;
-        const QString books = booksRelativePath(Volume::Internal);
-        Database db;
-        db.nextId = 10;
-        db.books = {book(books + "/Shelf/a.fb2", 1), book(books + "/Shelf/b.fb2", 2)};
-        db.playlists = {{"Favourites", 3, {2}}};
-        const QString file =
-            makeVolume(root.path(), Volume::Internal, db,
-                       {{books + "/Shelf/a.fb2", fb2Bytes({{"A", "", "B"}}, "C")},
-                        {books + "/Shelf/new.fb2", fb2Bytes({{"D", "", "E"}}, "F")}});
-        const QByteArray before = bytesOf(file);
+}
 
-        Run run = quirebay({"--update", root.path(), "--dry-run", "--keep-other-collections"});
-        QCOMPARE(run.code, 0);
-        QVERIFY2(run.out.contains("\nSummary\n    Collections added: 1\n        Shelf\n"
-                                  "    Collections removed: 0\n    Collections renamed: 0\n"
-                                  "    Collections kept: 0\n"
-                                  "    Collections made elsewhere, kept: 1\n        Favourites\n"
-                                  "    Books added: 1\n        " +
-                                  books + "/Shelf/new.fb2\n    Books removed: 1\n        " + books +
-                                  "/Shelf/b.fb2\n    Books moved: 0\n"),
-                 qPrintable(run.out));
-        QCOMPARE(bytesOf(file), before);
+// A playlist the folders do not make stays with --keep-other-collections and goes without it;
+// the summary after the log says which.
+void TestUpdateCommand::keepsCollectionsMadeElsewhere()
+{
+    QTemporaryDir root;
+    const QString books = booksRelativePath(Volume::Internal);
+    Database db;
+    db.nextId = 10;
+    db.books = {book(books + "/Shelf/a.fb2", 1), book(books + "/Shelf/b.fb2", 2)};
+    db.playlists = {{"Favourites", 3, {2}}};
+    const QString file = makeVolume(root.path(), Volume::Internal, db,
+                                    {{books + "/Shelf/a.fb2", fb2Bytes({{"A", "", "B"}}, "C")},
+                                     {books + "/Shelf/new.fb2", fb2Bytes({{"D", "", "E"}}, "F")}});
+    const QByteArray before = bytesOf(file);
 
-        run = quirebay({"--update", root.path(), "--keep-other-collections"});
-        QCOMPARE(run.code, 0);
-        QVERIFY(bytesOf(file).contains("title=\"Favourites\""));
-        run = quirebay({"--update", root.path()});
-        QCOMPARE(run.code, 0);
-        QVERIFY(run.out.contains("    Collections removed: 1\n        Favourites\n"));
-        QVERIFY(!bytesOf(file).contains("title=\"Favourites\""));
-    }
+    Run run = quirebay({"--update", root.path(), "--dry-run", "--keep-other-collections"});
+    QCOMPARE(run.code, 0);
+    QVERIFY2(run.out.contains("\nSummary\n    Collections added: 1\n        Shelf\n"
+                              "    Collections removed: 0\n    Collections renamed: 0\n"
+                              "    Collections kept: 0\n"
+                              "    Collections made elsewhere, kept: 1\n        Favourites\n"
+                              "    Books added: 1\n        " +
+                              books + "/Shelf/new.fb2\n    Books removed: 1\n        " + books +
+                              "/Shelf/b.fb2\n    Books moved: 0\n"),
+             qPrintable(run.out));
+    QCOMPARE(bytesOf(file), before);
 
-    QUIREBAY_TEST_MAIN(TestUpdateCommand)
+    run = quirebay({"--update", root.path(), "--keep-other-collections"});
+    QCOMPARE(run.code, 0);
+    QVERIFY(bytesOf(file).contains("title=\"Favourites\""));
+    run = quirebay({"--update", root.path()});
+    QCOMPARE(run.code, 0);
+    QVERIFY(run.out.contains("    Collections removed: 1\n        Favourites\n"));
+    QVERIFY(!bytesOf(file).contains("title=\"Favourites\""));
+}
+
+QUIREBAY_TEST_MAIN(TestUpdateCommand)
 #include "tst_update_command.moc"
