@@ -1111,6 +1111,8 @@ void TestFileOps::fatFull()
     rig.targetOnFat(qint64(4) << 20);
     QUIREBAY_SKIP_WITHOUT(*rig.fat);
     makeTree(rig.s(), {"big", "small"}, {{"big", QByteArray(6 << 20, 'b')}});
+    // The plan would refuse what does not fit; here the card fills while the move runs.
+    rig.filledSincePlanned = true;
 
     QVERIFY(!rig.copy({"big", "small"}, true));
     QVERIFY2(rig.report.plain.contains(QStringLiteral("File: %1 ...  FAIL\n").arg(rig.s("big"))),
