@@ -189,6 +189,7 @@ void TestPanelFinding::filterEndsWithTheFolder()
 
 void TestPanelFinding::orderingSeesTheWholeFolder()
 {
+    ScriptedQuestions q; // saving the order reports through the seam
     QTemporaryDir tmp;
     makeTree(tmp.path(), {"a.fb2", "b.fb2", "c.fb2", "d.epub"});
     PanelRig rig;
