@@ -9,6 +9,7 @@
 // book cache is empty, not the disk.
 
 #include "DescriptionPullParse.h"
+#include "ShelfBooks.h"
 #include "bookinfo/BookReaders.h"
 #include "bookinfo/ReadBookInfo.h"
 #include "support/BookWriters.h"
@@ -22,12 +23,6 @@
 namespace
 {
 
-// QUIREBAY_BENCH_BOOKS overrides the shelf size for quick profiling runs.
-const int kBooks = qEnvironmentVariableIsSet("QUIREBAY_BENCH_BOOKS")
-                       ? qEnvironmentVariableIntValue("QUIREBAY_BENCH_BOOKS")
-                       : 1000;
-constexpr qint64 kBookBytes = 1024 * 1024;
-
 struct Shelf {
     QTemporaryDir dir;
     QStringList paths;
@@ -36,18 +31,8 @@ struct Shelf {
 
     Shelf()
     {
-        const QString text = QStringLiteral(
-            "Князь Андрей, не отвечая, смотрел на небо, высокое, <emphasis>бесконечное</emphasis>"
-            " небо, и думал о том, что всё пустое, всё обман, кроме этого неба.");
-        for (int i = 0; i < kBooks; ++i) {
-            const QByteArray encoding = (i % 2) ? QByteArray("UTF-8") : QByteArray("windows-1251");
-            QByteArray book =
-                fb2Bytes({{QStringLiteral("Лев"), QStringLiteral("Николаевич"),
-                           QStringLiteral("Толстой %1").arg(i)}},
-                         QStringLiteral("Война и мир, том %1").arg(i), encoding, kBookBytes, text);
-            // The writer escapes the paragraph; the inline markup is wanted as markup here.
-            book.replace("&lt;emphasis&gt;", "<emphasis>");
-            book.replace("&lt;/emphasis&gt;", "</emphasis>");
+        for (int i = 0; i < kShelfBooks; ++i) {
+            const QByteArray book = shelfBook(i);
             const QString path = dir.filePath(QStringLiteral("book%1.fb2").arg(i));
             QFile f(path);
             if (!f.open(QIODevice::WriteOnly) || f.write(book) != book.size())
@@ -79,7 +64,7 @@ void BM_ReadShelfCold(benchmark::State& state)
         }
     }
     state.SetBytesProcessed(state.iterations() * s.bytes);
-    state.counters["books"] = kBooks;
+    state.counters["books"] = kShelfBooks;
 }
 BENCHMARK(BM_ReadShelfCold)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -98,7 +83,7 @@ void BM_ReadShelfCached(benchmark::State& state)
             benchmark::DoNotOptimize(info);
         }
     }
-    state.counters["books"] = kBooks;
+    state.counters["books"] = kShelfBooks;
 }
 BENCHMARK(BM_ReadShelfCached)->Unit(benchmark::kMicrosecond);
 
@@ -113,7 +98,7 @@ void BM_PullParseToDescription(benchmark::State& state)
         }
     }
     state.SetBytesProcessed(state.iterations() * s.bytes);
-    state.counters["books"] = kBooks;
+    state.counters["books"] = kShelfBooks;
 }
 BENCHMARK(BM_PullParseToDescription)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

@@ -8,12 +8,11 @@
 // the reads start. QUIREBAY_BENCH_BOOKS overrides the shelf size for quick profiling runs.
 
 #include "DescriptionPullParse.h"
+#include "ShelfBooks.h"
 #include "bookinfo/InfoCommand.h"
-#include "support/BookWriters.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -25,36 +24,14 @@
 namespace
 {
 
-const int kBooks = qEnvironmentVariableIsSet("QUIREBAY_BENCH_BOOKS")
-                       ? qEnvironmentVariableIntValue("QUIREBAY_BENCH_BOOKS")
-                       : 1000;
-constexpr qint64 kBookBytes = 1024 * 1024;
-
 struct Shelf {
     QTemporaryDir dir;
     QList<QByteArray> files; // as the command line names them
 
     Shelf()
     {
-        const QString text = QStringLiteral(
-            "Князь Андрей, не отвечая, смотрел на небо, высокое, <emphasis>бесконечное</emphasis>"
-            " небо, и думал о том, что всё пустое, всё обман, кроме этого неба.");
-        const QString annotation =
-            QStringLiteral("<annotation><p>") +
-            QStringLiteral("Роман-эпопея о русском обществе в эпоху войн против Наполеона. ")
-                .repeated(8) +
-            QStringLiteral("</p></annotation>\n<lang>");
-        for (int i = 0; i < kBooks; ++i) {
-            const QByteArray encoding = (i % 2) ? QByteArray("UTF-8") : QByteArray("windows-1251");
-            QByteArray book =
-                fb2Bytes({{QStringLiteral("Лев"), QStringLiteral("Николаевич"),
-                           QStringLiteral("Толстой %1").arg(i)}},
-                         QStringLiteral("Война и мир, том %1").arg(i), encoding, kBookBytes, text);
-            // The writer escapes the paragraph; the inline markup is wanted as markup here.
-            book.replace("&lt;emphasis&gt;", "<emphasis>");
-            book.replace("&lt;/emphasis&gt;", "</emphasis>");
-            QStringEncoder encoder(encoding.constData());
-            book.replace("<lang>", QByteArray(encoder.encode(annotation)));
+        for (int i = 0; i < kShelfBooks; ++i) {
+            const QByteArray book = shelfBook(i, true);
             const QString path = dir.filePath(QStringLiteral("book%1.fb2").arg(i));
             QFile f(path);
             if (!f.open(QIODevice::WriteOnly) || f.write(book) != book.size())
