@@ -1045,6 +1045,32 @@ Page: %3/%4</source>
         <translation>Пропущены служебные файлы других систем (._*, .DS_Store, Thumbs.db): %1&lt;br&gt;</translation>
     </message>
     <message>
+        <source>Left out the link %1: the target stores no links
+</source>
+        <translation>Пропущена ссылка %1: том назначения не хранит ссылок
+</translation>
+    </message>
+    <message>
+        <source>Left out the link &lt;b&gt;&lt;font color=#00c0c0&gt;%1&lt;/font&gt;&lt;/b&gt;: the target stores no links&lt;br&gt;</source>
+        <translation>Пропущена ссылка &lt;b&gt;&lt;font color=#00c0c0&gt;%1&lt;/font&gt;&lt;/b&gt;: том назначения не хранит ссылок&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>The target stores no links; these will be left out:</source>
+        <translation>Том назначения не хранит ссылок; они будут пропущены:</translation>
+    </message>
+    <message>
+        <source>The target folder %1 is no longer there</source>
+        <translation>Папки назначения %1 больше нет</translation>
+    </message>
+    <message>
+        <source>The target folder %1 now lies on another volume than the one the copy was planned for</source>
+        <translation>Папка назначения %1 теперь находится не на том томе, для которого готовилось копирование</translation>
+    </message>
+    <message>
+        <source>%1 (the folder is kept as %2)</source>
+        <translation>%1 (папка сохранена как %2)</translation>
+    </message>
+    <message>
         <source>The copy could not be written to the device: %1</source>
         <translation>Копию не удалось записать на устройство: %1</translation>
     </message>

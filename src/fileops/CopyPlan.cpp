@@ -44,8 +44,9 @@ bool fatForbids(QChar c)
 
 // A source entry as the copy sees it.
 struct Entry {
-    bool isDir = false; // a real directory, not a link to one
-    qint64 bytes = 0;   // what copying it reads
+    bool isDir = false;  // a real directory, not a link to one
+    bool isLink = false; // a link copied as the link: to a folder, to nothing, to no file
+    qint64 bytes = 0;    // what copying it reads
 };
 Entry entryAt(const QString& path)
 {
@@ -56,8 +57,8 @@ Entry entryAt(const QString& path)
         return {};
     // What a link to a book copies is the book; any other link is copied as it stands.
     if (S_ISLNK(st.st_mode) && (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)))
-        return {};
-    return {S_ISDIR(st.st_mode), S_ISREG(st.st_mode) ? qint64(st.st_size) : 0};
+        return {false, true, 0};
+    return {S_ISDIR(st.st_mode), false, S_ISREG(st.st_mode) ? qint64(st.st_size) : 0};
 }
 
 // One entry of a target directory that is there before the copy.
@@ -88,8 +89,13 @@ public:
             const QString source = childPath(sourceDir, name);
             const Entry entry = entryAt(source);
             const bool isDir = entry.isDir;
+            // Following the link instead could bring a tree from elsewhere, or loop.
+            if (entry.isLink && !volume.storesLinks && !renamesOnly) {
+                leaveOut(sourceDir, source, plan.linksLeftOut);
+                continue;
+            }
             if (!isDir && options.skipCompanions && !renamesOnly && isForeignCompanion(name)) {
-                leaveOut(sourceDir, source);
+                leaveOut(sourceDir, source, plan.leftOut);
                 continue;
             }
             QString targetName = name;
@@ -178,9 +184,9 @@ private:
             plan.needed += quint64(bytes);
     }
 
-    void leaveOut(const QString& dir, const QString& source)
+    void leaveOut(const QString& dir, const QString& source, QStringList& list)
     {
-        plan.leftOut.append(source);
+        list.append(source);
         plan.leftOutSet.insert(source);
         // The folders up to the copied entries keep it; the top one is the panel's own.
         for (QString d = dir; d.size() > top.size() && !plan.dirsKeeping.contains(d);
@@ -221,6 +227,12 @@ QString problemText(const PlanProblem& problem, const CopyPlan& plan, bool html)
     case PlanProblem::NameTaken:
         return Text::tr("%1 would be written as %2, which is taken by %3")
             .arg(blue(problem.source), blue(problem.name), blue(problem.other));
+    case PlanProblem::TargetGone:
+        return Text::tr("The target folder %1 is no longer there").arg(blue(problem.name));
+    case PlanProblem::OtherVolume:
+        return Text::tr("The target folder %1 now lies on another volume than the one the copy "
+                        "was planned for")
+            .arg(blue(problem.name));
     }
     return {};
 }
@@ -241,6 +253,7 @@ TargetVolume targetVolumeOf(const QString& dir)
     volume.blockSize = qMax<qint64>(1, space.blockSize);
     const VolumeKind kind = volumeKindOf(dir);
     volume.fatNames = volume.ignoresCase = kind.keepsFatRules();
+    volume.storesLinks = !kind.keepsFatRules();
     volume.maxFileBytes = qMax<qint64>(0, kind.largestFile());
     return volume;
 }
@@ -272,13 +285,32 @@ CopyPlan planCopy(const QString& sourceDir, const QStringList& entries, const QS
     plan.spaceKnown = volume.spaceKnown;
     plan.available = volume.available;
     plan.maxFileBytes = volume.maxFileBytes;
+    plan.target = fileIdentity(targetDir);
     const FileIdentity from = fileIdentity(sourceDir);
-    const bool renamesOnly =
-        options.move && from.valid && from.device == fileIdentity(targetDir).device;
+    const bool renamesOnly = options.move && from.valid && from.device == plan.target.device;
     Planner planner(sourceDir, options, volume, renamesOnly, plan);
     planner.walk(sourceDir, entries, targetDir, true);
     planner.finish();
     return plan;
+}
+
+void recheckTarget(CopyPlan& plan, const QString& targetDir, const TargetVolume& now)
+{
+    const FileIdentity target = fileIdentity(targetDir);
+    if (!target.valid || !QFileInfo(targetDir).isDir()) {
+        plan.problems.append({PlanProblem::TargetGone, {}, {}, targetDir});
+        return;
+    }
+    // By the volume alone: a folder's number through FUSE may change while it stays the same.
+    if (plan.target.valid && target.device != plan.target.device) {
+        plan.problems.append({PlanProblem::OtherVolume, {}, {}, targetDir});
+        return;
+    }
+    if (plan.spaceKnown && now.spaceKnown) {
+        plan.available = now.available;
+        if (plan.needed > plan.available)
+            plan.problems.append({PlanProblem::NoSpace, {}, {}, {}});
+    }
 }
 
 QString planRefusalText(const CopyPlan& plan, int maxLines, bool html)
@@ -297,21 +329,28 @@ QString planRefusalText(const CopyPlan& plan, int maxLines, bool html)
 QString planConfirmNotes(const CopyPlan& plan, const QString& sourceDir, int maxLines)
 {
     QString html;
-    if (!plan.renamed.isEmpty()) {
-        html += QStringLiteral("<br>") +
-                Text::tr("The target cannot store these names; they will be written as:") +
-                QStringLiteral("<br>");
-        for (qsizetype i = 0; i < plan.renamed.size(); ++i) {
+    // A heading and its lines (HTML), at most maxLines of them.
+    const auto section = [&](const QString& heading, const QStringList& lines) {
+        if (lines.isEmpty())
+            return;
+        html += QStringLiteral("<br>") + heading + QStringLiteral("<br>");
+        for (qsizetype i = 0; i < lines.size(); ++i) {
             if (maxLines > 0 && i == maxLines) {
-                html += indent + Text::tr("... %1 more").arg(plan.renamed.size() - maxLines) +
+                html += indent + Text::tr("... %1 more").arg(lines.size() - maxLines) +
                         QStringLiteral("<br>");
                 break;
             }
-            const CopyPlan::Renamed& r = plan.renamed.at(i);
-            html += indent + blue(relativeTo(sourceDir, r.source)) + QStringLiteral(" → ") +
-                    blue(r.name) + QStringLiteral("<br>");
+            html += indent + lines.at(i) + QStringLiteral("<br>");
         }
-    }
+    };
+    QStringList renamed, links;
+    for (const CopyPlan::Renamed& r : plan.renamed)
+        renamed.append(blue(relativeTo(sourceDir, r.source)) + QStringLiteral(" → ") +
+                       blue(r.name));
+    for (const QString& link : plan.linksLeftOut)
+        links.append(blue(relativeTo(sourceDir, link)));
+    section(Text::tr("The target cannot store these names; they will be written as:"), renamed);
+    section(Text::tr("The target stores no links; these will be left out:"), links);
     if (!plan.leftOut.isEmpty())
         html += QStringLiteral("<br>") +
                 Text::tr("%1 files that other systems leave (._*, .DS_Store, Thumbs.db) will be "

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/FileIdentity.h"
+
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -16,6 +18,8 @@ struct TargetVolume {
     bool fatNames = false;
     // Names that differ only in letter case are one name.
     bool ignoresCase = false;
+    // Symbolic links can be made there.
+    bool storesLinks = true;
     // The largest file it holds; 0 for no limit but its space.
     qint64 maxFileBytes = 0;
     bool spaceKnown = false;
@@ -38,10 +42,12 @@ QString fatSafeName(const QString& name);
 // Why a plan cannot be carried out; names what is refused.
 struct PlanProblem {
     enum Kind {
-        NoSpace,   // the target lacks the bytes the copy needs
-        TooLarge,  // source is larger than a file of the target may be
-        SameName,  // source and other would land on one name of the target
-        NameTaken, // source, renamed to be stored, would land on other that is there already
+        NoSpace,     // the target lacks the bytes the copy needs
+        TooLarge,    // source is larger than a file of the target may be
+        SameName,    // source and other would land on one name of the target
+        NameTaken,   // source, renamed to be stored, would land on other that is there already
+        TargetGone,  // the target folder (name) is no longer there
+        OtherVolume, // the target folder (name) now lies on another volume than planned
     };
     Kind kind = NoSpace;
     QString source;
@@ -58,6 +64,8 @@ struct CopyPlan {
     QList<Renamed> renamed;
     // Files other systems leave, which the run passes over.
     QStringList leftOut;
+    // Links to folders or to nothing, which a target without links cannot hold: passed over.
+    QStringList linksLeftOut;
     // What will be copied, for the progress: entries other than directories, and their bytes.
     qint64 files = 0;
     qint64 bytes = 0;
@@ -66,6 +74,8 @@ struct CopyPlan {
     bool spaceKnown = false;
     quint64 available = 0;
     qint64 maxFileBytes = 0;
+    // The target folder as planned: the run writes only into this folder on this volume.
+    FileIdentity target;
     QList<PlanProblem> problems;
 
     bool refused() const { return !problems.isEmpty(); }
@@ -95,6 +105,11 @@ struct PlanOptions {
 // volume. Reads the sources' and the targets' directories; writes nothing.
 CopyPlan planCopy(const QString& sourceDir, const QStringList& entries, const QString& targetDir,
                   const PlanOptions& options, const TargetVolume& volume);
+
+// Right before the first byte: whether the target folder is still there on the volume the plan
+// was made for, and, when the plan knew the free space, whether it still has the room. What
+// changed is added to the plan's problems, with the free space as it is now.
+void recheckTarget(CopyPlan& plan, const QString& targetDir, const TargetVolume& now);
 
 // The refusal's text: every problem of the plan, one a line, at most maxLines of them (0 for
 // all), in HTML or plain.

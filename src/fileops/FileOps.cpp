@@ -17,8 +17,11 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
+
+#include <unistd.h>
 
 namespace
 {
@@ -84,6 +87,8 @@ qsizetype reportWidth(const QStringList& names)
 // The system's reason when an empty directory cannot be removed; empty on success.
 QString removeDirectory(const QString& path)
 {
+    if (onGoneVolume(path))
+        return qt_error_string(ENODEV);
     std::error_code error;
     if (std::filesystem::remove(std::filesystem::path(QFile::encodeName(path).toStdString()),
                                 error))
@@ -102,6 +107,32 @@ QString makeDirectory(const QString& path)
             std::filesystem::path(QFile::encodeName(path).toStdString()), error))
         return {};
     return error ? QString::fromLocal8Bit(error.message()) : QStringLiteral("File exists");
+}
+
+// A free hidden name beside path for a folder being built in its place.
+QString hiddenBeside(const QString& path)
+{
+    static int counter = 0;
+    const QFileInfo info(path);
+    QString name;
+    do {
+        name = childPath(info.path(), QStringLiteral(".quirebay-%1-%2.dir")
+                                          .arg(QCoreApplication::applicationPid())
+                                          .arg(counter++));
+    } while (existsOrLink(QFileInfo(name)));
+    return name;
+}
+
+// Puts the folder built beside target in target's place, where a file (or link) stands; the
+// system's reason when that fails, the folder then kept under its hidden name.
+QString replaceByFolder(const QString& built, const QString& target)
+{
+    const QByteArray to = QFile::encodeName(target);
+    if (::unlink(to.constData()) != 0 ||
+        ::rename(QFile::encodeName(built).constData(), to.constData()) != 0)
+        return FileOps::tr("%1 (the folder is kept as %2)")
+            .arg(qt_error_string(errno), QFileInfo(built).fileName());
+    return {};
 }
 
 // Files and real subdirectories of a directory in listing order, "." and ".." left out. The
@@ -246,6 +277,11 @@ bool FileOps::copyEntries(const QStringList& entries, const QString& targetDir, 
 bool FileOps::copyEntries(const QStringList& entries, const QString& targetDir, bool moving,
                           bool converting, const CopyPlan& followed)
 {
+    // The disk may have changed since the plan was confirmed.
+    CopyPlan now = followed;
+    recheckTarget(now, targetDir, targetVolumeOf(targetDir));
+    if (now.refused())
+        return refusePlan(now, targetDir);
     move = moving;
     convert = converting;
     plan = &followed;
@@ -316,6 +352,11 @@ void FileOps::writePlanNotes()
                      tr("<b><font color=#00c0c0>%1</font></b> is written as "
                         "<b><font color=#0000ff>%2</font></b><br>")
                          .arg(esc(renamed.source), esc(renamed.name)));
+    for (const QString& link : plan->linksLeftOut)
+        report.write(tr("Left out the link %1: the target stores no links\n").arg(link),
+                     tr("Left out the link <b><font color=#00c0c0>%1</font></b>: the target "
+                        "stores no links<br>")
+                         .arg(esc(link)));
     if (!plan->leftOut.isEmpty())
         report.write(tr("Left out %1 files that other systems leave (._*, .DS_Store, "
                         "Thumbs.db)\n")
@@ -323,7 +364,7 @@ void FileOps::writePlanNotes()
                      tr("Left out %1 files that other systems leave (._*, .DS_Store, "
                         "Thumbs.db)<br>")
                          .arg(plan->leftOut.size()));
-    if (!plan->renamed.isEmpty() || !plan->leftOut.isEmpty())
+    if (!plan->renamed.isEmpty() || !plan->linksLeftOut.isEmpty() || !plan->leftOut.isEmpty())
         report.write(QStringLiteral("\n"), QStringLiteral("<br>"));
 }
 
@@ -487,15 +528,18 @@ bool FileOps::copyDir(const QString& source, const QString& targetParent)
 
     const FileTime time = modificationTime(source);
     bool ok = isRealDir(targetInfo);
-    if (!ok && (!existsOrLink(targetInfo) || (askOverwriteFile(target) && QFile::remove(target)))) {
-        const QString error = makeDirectory(target);
+    // A folder that replaces a file is made beside it and takes the file's place once whole.
+    const bool replacesFile = !ok && existsOrLink(targetInfo);
+    const QString into = replacesFile ? hiddenBeside(target) : target;
+    if (!ok && (!replacesFile || askOverwriteFile(target))) {
+        const QString error = makeDirectory(into);
         if (!error.isEmpty())
             errorLine(error);
         ok = error.isEmpty();
         if (ok)
-            written.wrote(target);
+            written.wrote(into);
     }
-    if (const FileIdentity made = fileIdentity(target); ok && made.valid)
+    if (const FileIdentity made = fileIdentity(into); ok && made.valid)
         targetDirs.insert(made);
     bool result = ok;
     if (ok) {
@@ -503,23 +547,41 @@ bool FileOps::copyDir(const QString& source, const QString& targetParent)
             [&](const QString& file) { return plan->leavesOut(childPath(source, file)); });
         const qsizetype width = reportWidth(files);
         for (const QString& file : std::as_const(files)) {
-            result = copyFile(childPath(source, file), target, width) && result;
+            result = copyFile(childPath(source, file), into, width) && result;
             if (cancelled())
-                return false;
+                return into != target && settleBuilt(into, target, false);
         }
         for (const QString& dir : std::as_const(dirs)) {
             const QString sub = childPath(source, dir);
-            result = copyDir(sub, target) && result;
+            result = copyDir(sub, into) && result;
             // A renamed subdirectory is gone already; one that keeps what was left out stays.
             if (move && result && QFileInfo::exists(sub) && !plan->keepsLeftOut(sub))
                 result = removeDirectory(sub).isEmpty();
             if (cancelled())
-                return false;
+                return into != target && settleBuilt(into, target, false);
         }
+        if (into != target)
+            result = settleBuilt(into, target, result);
         setModificationTime(target, time);
     }
     dirFooter(source, result, false);
     return result;
+}
+
+bool FileOps::settleBuilt(const QString& built, const QString& target, bool whole)
+{
+    // A move's copies are all that is left of their sources: they must stay reachable.
+    if (whole || move) {
+        const QString error = replaceByFolder(built, target);
+        if (!error.isEmpty())
+            errorLine(error);
+        return whole && error.isEmpty();
+    }
+    // Only what this run made is removed; the old file stays.
+    std::error_code error;
+    std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(built).toStdString()),
+                                error);
+    return false;
 }
 
 void FileOps::reportMovedTree(const QString& source, const QString& now)
@@ -683,6 +745,10 @@ bool FileOps::deleteEntries(const QStringList& entries)
 bool FileOps::deleteFile(const QString& path, qsizetype width)
 {
     const LogText line = fileText(path, width - QFileInfo(path).fileName().size(), true);
+    if (onGoneVolume(path)) {
+        failLine(qt_error_string(ENODEV), line);
+        return false;
+    }
     QFile file(path);
     if (!file.remove()) {
         failLine(file.errorString(), line);
@@ -696,7 +762,9 @@ bool FileOps::deleteFile(const QString& path, qsizetype width)
 bool FileOps::deleteDir(const QString& path, bool topLevel)
 {
     QStringList files, dirs;
-    const QString unreadable = splitListing(path, files, dirs);
+    // A gone volume's folder may still be there: nothing below it is touched.
+    const QString unreadable =
+        onGoneVolume(path) ? qt_error_string(ENODEV) : splitListing(path, files, dirs);
     dirHeader(path, true);
     if (!unreadable.isEmpty()) {
         errorLine(unreadable);

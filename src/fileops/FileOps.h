@@ -79,6 +79,9 @@ private:
     // line: the file's part of the log line when not yet written.
     bool finishCopy(EntryCopy& copy, const QString& source, const QString& target, LogText line);
     bool copyDir(const QString& source, const QString& targetParent);
+    // Ends a folder built beside target to replace the file there: a whole one, or a move's,
+    // takes the file's place; a copy's that failed goes. Whether the folder is whole in place.
+    bool settleBuilt(const QString& built, const QString& target, bool whole);
     void reportMovedTree(const QString& source, const QString& now);
     // Why a moved file's source must stay: the copy is not on the device, or differs. Empty
     // when the source may go.

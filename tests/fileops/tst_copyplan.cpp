@@ -19,6 +19,7 @@ TargetVolume fatRules()
     TargetVolume volume;
     volume.fatNames = true;
     volume.ignoresCase = true;
+    volume.storesLinks = false;
     return volume;
 }
 
@@ -35,7 +36,8 @@ PlanLines linesOf(const CopyPlan& plan, const QString& from, const QString& to)
             return QStringLiteral("target:") + path.mid(to.size() + 1);
         return path;
     };
-    static const char* const kinds[] = {"NoSpace", "TooLarge", "SameName", "NameTaken"};
+    static const char* const kinds[] = {"NoSpace",   "TooLarge",   "SameName",
+                                        "NameTaken", "TargetGone", "OtherVolume"};
     PlanLines lines;
     for (const CopyPlan::Renamed& r : plan.renamed)
         lines.renamed.append(rel(r.source) + " -> " + r.name);
@@ -74,6 +76,10 @@ private Q_SLOTS:
     void plan();
     void space_data();
     void space();
+    void links_data();
+    void links();
+    void recheck_data();
+    void recheck();
     void largeFile_data();
     void largeFile();
     void refusalText();
@@ -87,6 +93,7 @@ private Q_SLOTS:
     void ontoFat_data();
     void ontoFat();
     void ontoFatTooFull();
+    void ontoFatLeavesLinks();
     void ontoFatAnotherSpellingIsReplaced();
 };
 
@@ -160,6 +167,13 @@ void TestCopyPlan::plan_data()
     QTest::newRow("two spellings of a folder, not entered twice")
         << QStringList{"D/x", "d/x"} << QStringList{"D", "d"} << none << true << false << true
         << none << none << QStringList{"SameName D d d"};
+    QTest::newRow("two spellings of a Cyrillic name")
+        << QStringList{"Книга.fb2", "книга.fb2"} << QStringList{"Книга.fb2", "книга.fb2"} << none
+        << true << false << true << none << none
+        << QStringList{"SameName Книга.fb2 книга.fb2 книга.fb2"};
+    QTest::newRow("another spelling of a Cyrillic entry of the target is that entry")
+        << QStringList{"Ёж.fb2", "Папка/x"} << QStringList{"Ёж.fb2", "Папка"}
+        << QStringList{"ёж.fb2", "папка/X"} << true << false << true << none << none << none;
     QTest::newRow("two spellings where case counts")
         << QStringList{"Book.fb2", "book.fb2"} << QStringList{"Book.fb2", "book.fb2"} << none
         << false << false << true << none << none << none;
@@ -281,6 +295,120 @@ void TestCopyPlan::space()
     QCOMPARE(plan.refused(), refused);
     if (refused)
         QCOMPARE(plan.problems.first().kind, PlanProblem::NoSpace);
+}
+
+void TestCopyPlan::links_data()
+{
+    QTest::addColumn<QStringList>("entries"); // of: d/book, to-book, to-dir, dangling, shelf/
+    QTest::addColumn<bool>("fat");            // onto a volume that stores no links
+    QTest::addColumn<QStringList>("leftOut"); // the links passed over
+    QTest::addColumn<qint64>("files");        // what is copied
+    QTest::addColumn<QStringList>("keeping"); // folders a move leaves behind
+
+    const QStringList none;
+    QTest::newRow("a link to a folder")
+        << QStringList{"to-dir"} << true << QStringList{"to-dir"} << qint64(0) << none;
+    QTest::newRow("a link to nothing")
+        << QStringList{"dangling"} << true << QStringList{"dangling"} << qint64(0) << none;
+    QTest::newRow("a link to a book is the book")
+        << QStringList{"to-book"} << true << none << qint64(1) << none;
+    // shelf holds a book, a link to it, a link to its parent and one to nothing.
+    QTest::newRow("links inside a folder")
+        << QStringList{"shelf"} << true << QStringList{"shelf/gone", "shelf/up"} << qint64(2)
+        << QStringList{"shelf"};
+    QTest::newRow("a volume that stores links")
+        << QStringList{"to-dir", "dangling", "shelf"} << false << none << qint64(6) << none;
+}
+
+// FAT stores no links: the plan passes over those that a copy would make as links, and names
+// them, before the first byte.
+void TestCopyPlan::links()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(bool, fat);
+    QFETCH(QStringList, leftOut);
+    QFETCH(qint64, files);
+    QFETCH(QStringList, keeping);
+    QTemporaryDir from, to;
+    makeTree(from.path(), {"d/book", "shelf/b"});
+    QVERIFY(QFile::link("d/book", from.filePath("to-book")));
+    QVERIFY(QFile::link("d", from.filePath("to-dir")));
+    QVERIFY(QFile::link("nowhere", from.filePath("dangling")));
+    QVERIFY(QFile::link("b", from.filePath("shelf/ln")));
+    QVERIFY(QFile::link("..", from.filePath("shelf/up")));
+    QVERIFY(QFile::link("nowhere", from.filePath("shelf/gone")));
+
+    const CopyPlan plan =
+        planCopy(from.path(), entries, to.path(), PlanOptions(), fat ? fatRules() : TargetVolume());
+    QStringList links;
+    for (const QString& link : plan.linksLeftOut) {
+        links.append(link.mid(from.path().size() + 1));
+        QVERIFY(plan.leavesOut(link));
+    }
+    links.sort();
+    QCOMPARE(links, leftOut);
+    QCOMPARE(plan.files, files);
+    QVERIFY(!plan.refused());
+    QVERIFY(plan.leftOut.isEmpty());
+    for (const QString& dir : keeping)
+        QVERIFY(plan.keepsLeftOut(from.filePath(dir)));
+    const QString notes = planConfirmNotes(plan, from.path(), 0);
+    QCOMPARE(notes.contains("The target stores no links; these will be left out:"),
+             !leftOut.isEmpty());
+    for (const QString& link : leftOut)
+        QVERIFY2(notes.contains("<b><font color=#0000ff>" + link + "</font></b><br>"),
+                 qPrintable(notes));
+}
+
+void TestCopyPlan::recheck_data()
+{
+    QTest::addColumn<qint64>("planned"); // free space when planned; -1: unknown
+    QTest::addColumn<qint64>("now");     // free space right before the first byte
+    QTest::addColumn<QString>("change"); // "gone", "volume" or none
+    QTest::addColumn<QString>("problem");
+
+    QTest::newRow("unchanged") << qint64(5000) << qint64(5000) << QString() << QString();
+    QTest::newRow("filled, still room") << qint64(5000) << qint64(3000) << QString() << QString();
+    QTest::newRow("filled since") << qint64(5000) << qint64(2999) << QString()
+                                  << "Not enough free space on the target: 2.93 KiB (3,000 "
+                                     "bytes) needed, 2.93 KiB (2,999 bytes) free";
+    QTest::newRow("space unknown when planned")
+        << qint64(-1) << qint64(0) << QString() << QString();
+    QTest::newRow("target gone") << qint64(5000) << qint64(5000) << "gone"
+                                 << "The target folder %1 is no longer there";
+    QTest::newRow("another volume there")
+        << qint64(5000) << qint64(5000) << "volume"
+        << "The target folder %1 now lies on another volume than the one the copy was planned "
+           "for";
+}
+
+// Right before the first byte the run looks again: the disk may have filled, or the card been
+// pulled or swapped, since the plan was confirmed.
+void TestCopyPlan::recheck()
+{
+    QFETCH(qint64, planned);
+    QFETCH(qint64, now);
+    QFETCH(QString, change);
+    QFETCH(QString, problem);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QTemporaryDir from, base;
+    const QString to = base.filePath("to");
+    QVERIFY(QDir().mkpath(to));
+    makeTree(from.path(), {"a"}, {{"a", QByteArray(3000, 'a')}});
+    TargetVolume volume;
+    volume.spaceKnown = planned >= 0;
+    volume.available = quint64(qMax<qint64>(0, planned));
+    CopyPlan plan = planCopy(from.path(), {"a"}, to, PlanOptions(), volume);
+    QVERIFY(!plan.refused());
+
+    if (change == "gone")
+        QVERIFY(QDir(to).removeRecursively());
+    if (change == "volume")
+        ++plan.target.device; // as a card swapped for another one at the same place
+    volume.spaceKnown = true;
+    volume.available = quint64(now);
+    recheckTarget(plan, to, volume);
+    QCOMPARE(planRefusalText(plan, 0, false), problem.contains("%1") ? problem.arg(to) : problem);
 }
 
 void TestCopyPlan::largeFile_data()
@@ -469,6 +597,10 @@ void TestCopyPlan::ontoFat_data()
     QTest::newRow("two spellings of one name")
         << QStringList{"Book.fb2", "book.fb2", "other.fb2"} << QStringList()
         << "/Book.fb2 and %1/book.fb2 would both be written as book.fb2";
+    // fusefat stores no names outside ASCII; the plan refuses two spellings before that matters.
+    QTest::newRow("two spellings of a Cyrillic name")
+        << QStringList{"Книга.fb2", "книга.fb2"} << QStringList()
+        << "/Книга.fb2 and %1/книга.fb2 would both be written as книга.fb2";
     QTest::newRow("renamed onto another book")
         << QStringList{"a:b.fb2", "a_b.fb2"} << QStringList()
         << "/a:b.fb2 and %1/a_b.fb2 would both be written as a_b.fb2";
@@ -531,6 +663,39 @@ void TestCopyPlan::ontoFatTooFull()
                  "needed, .* \\(" +
                  free + " bytes\\) free")),
              qPrintable(report.plain));
+}
+
+// A move onto the card: links to folders and to nothing stay behind, named in the log, with the
+// folders that hold them; a link to a book arrives as the book.
+void TestCopyPlan::ontoFatLeavesLinks()
+{
+    const FatVolume volume;
+    QUIREBAY_SKIP_WITHOUT(volume);
+    QTemporaryDir from;
+    makeTree(from.path(), {"d/book", "shelf/b"}, {{"d/book", "book"}});
+    QVERIFY(QFile::link("d/book", from.filePath("to-book")));
+    QVERIFY(QFile::link("d", from.filePath("to-dir")));
+    QVERIFY(QFile::link("..", from.filePath("shelf/up")));
+    QVERIFY(QFile::link("nowhere", from.filePath("shelf/gone")));
+    PanelState panel;
+    panel.currentPath = from.path();
+    panel.selected = {"shelf", "to-book", "to-dir"};
+    ScriptedQuestions questions;
+    CaptureReport report;
+    FileOps ops(panel, questions, report, settings());
+
+    QVERIFY2(ops.copyEntries({"shelf", "to-book", "to-dir"}, volume.path(), true, false),
+             qPrintable(report.plain));
+    QCOMPARE(treeOf(volume.path()), QStringList({"shelf/", "shelf/b", "to-book"}));
+    QCOMPARE(fileLines(volume.path("to-book")), QStringList{"book"});
+    QCOMPARE(treeOf(from.path()),
+             QStringList({"d/", "d/book", "shelf/", "shelf/gone", "shelf/up", "to-dir"}));
+    for (const char* link : {"shelf/gone", "shelf/up", "to-dir"})
+        QVERIFY2(report.plain.contains(
+                     QStringLiteral("Left out the link %1: the target stores no links\n")
+                         .arg(from.filePath(link))),
+                 qPrintable(report.plain));
+    QCOMPARE(panel.selected, QSet<QString>{"to-dir"});
 }
 
 // Another spelling of an entry that is there names that entry: the usual question, one file.

@@ -1,5 +1,6 @@
 #include "common/Paths.h"
 #include "fileops/FileOps.h"
+#include "fileops/Ordering.h"
 #include "fileops/PanelState.h"
 #include "platform/Volumes.h"
 #include "settings/Settings.h"
@@ -65,7 +66,11 @@ struct Rig {
         return childPath(fat ? fat->path() : target.path(), rel);
     }
     // Copies onto a FAT volume of this size in place of the target directory.
-    void targetOnFat(qint64 bytes = qint64(16) << 20) { fat = std::make_unique<FatVolume>(bytes); }
+    void targetOnFat(qint64 bytes = qint64(16) << 20,
+                     FatVolume::Format format = FatVolume::Format::Fat)
+    {
+        fat = std::make_unique<FatVolume>(bytes, format);
+    }
     std::unique_ptr<FatVolume> fat;
     static QString childPath(const QString& dir, const QString& rel)
     {
@@ -142,6 +147,8 @@ private Q_SLOTS:
     void overwriteAnswers_data();
     void overwriteAnswers();
     void fileReplacesDirectory();
+    void folderReplacesFile_data();
+    void folderReplacesFile();
     void directoryHoldingSourceIsNeverReplaced();
     void oneDirectoryByTwoPaths_data();
     void oneDirectoryByTwoPaths();
@@ -177,6 +184,8 @@ private Q_SLOTS:
     void fatFlushFails_data();
     void fatFlushFails();
     void fatFull();
+    void cyrillicCase_data();
+    void cyrillicCase();
 
     void deleteTree();
     void deleteFollowsNoLink();
@@ -424,6 +433,56 @@ void TestFileOps::fileReplacesDirectory()
     QVERIFY(rig.copy({"a"}));
     QCOMPARE(contentOf(rig.t("a")), QByteArray("file"));
     QCOMPARE(rig.questions.asked.size(), 1);
+}
+
+void TestFileOps::folderReplacesFile_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::addColumn<bool>("failing"); // a FIFO inside the folder cannot be copied
+    QTest::addColumn<QStringList>("after");
+    const QStringList folder{"a/", "a/x", "a/y"};
+    QTest::newRow("copy") << false << false << folder;
+    QTest::newRow("copy failing inside keeps the file") << false << true << QStringList{"a"};
+    QTest::newRow("move") << true << false << folder;
+    // What moved has left its source: it takes the file's place all the same.
+    QTest::newRow("move failing inside") << true << true << QStringList{"a/", "a/x", "a/y"};
+}
+
+// A folder copied where a file of its name stands is made beside it and takes its place once
+// whole: the old file is never gone before the folder is there.
+void TestFileOps::folderReplacesFile()
+{
+    QFETCH(bool, move);
+    QFETCH(bool, failing);
+    QFETCH(QStringList, after);
+    if (move)
+        if (const QString why = mountUnavailable(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+    Rig rig;
+    TmpfsMount volume(8 << 20); // a move that copies
+    QVERIFY(!move || volume.mounted);
+    const QString to = move ? volume.path() : rig.t();
+    makeTree(rig.s(), {"a/x", "a/y"});
+    if (failing)
+        QCOMPARE(::mkfifo(QFile::encodeName(rig.s("a/z")).constData(), 0600), 0);
+    makeTree(to, {"a"}, {{"a", "old"}});
+    rig.questions.answers = {Questions::Yes};
+    rig.report.watched = to;
+
+    QCOMPARE(rig.copy({"a"}, move, to), !failing);
+    QCOMPARE(rig.questions.asked.size(), 1);
+    QCOMPARE(treeOf(to), after);
+    if (after == QStringList{"a"})
+        QCOMPARE(contentOf(to + "/a"), QByteArray("old"));
+    // While the folder was filled the old file kept its name.
+    for (const QStringList& during : std::as_const(rig.report.watchedTrees))
+        QVERIFY2(during.contains("a") || during == after, qPrintable(during.join(' ')));
+    QStringList source{"a/", "a/x", "a/y"};
+    if (failing)
+        source.append("a/z");
+    if (move)
+        source = failing ? QStringList{"a/", "a/z"} : QStringList();
+    QCOMPARE(treeOf(rig.s()), source);
 }
 
 void TestFileOps::directoryHoldingSourceIsNeverReplaced()
@@ -715,32 +774,36 @@ void TestFileOps::failureGoesOn()
 
 void TestFileOps::goneVolumeGetsNothing_data()
 {
-    QTest::addColumn<bool>("move");
-    QTest::newRow("copy") << false;
-    QTest::newRow("move") << true;
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("copy") << "copy";
+    QTest::newRow("move") << "move";
+    QTest::newRow("delete") << "delete";
 }
 
-// A volume pulled while its folder is still there: neither files nor folders are made in it,
-// each entry fails with the system's reason, and every source stays.
+// A volume pulled while its folder is still there: neither files nor folders are made or removed
+// in it, each entry fails with the system's reason, and every source stays.
 void TestFileOps::goneVolumeGetsNothing()
 {
-    QFETCH(bool, move);
+    QFETCH(QString, operation);
     Rig rig;
     makeTree(rig.s(), {"d/x", "d/sub/y", "f"});
     rig.panel.selected = {"d", "f"};
-    setVolumeGone(rig.t(), true);
-    const auto back = qScopeGuard([&] { setVolumeGone(rig.t(), false); });
+    const QString gone = operation == "delete" ? rig.s() : rig.t();
+    setVolumeGone(gone, true);
+    const auto back = qScopeGuard([&] { setVolumeGone(gone, false); });
+    rig.questions.answers = {Questions::Yes};
 
-    QVERIFY(!rig.copy({"d", "f"}, move));
+    QVERIFY(operation == "delete" ? !rig.remove({"d", "f"})
+                                  : !rig.copy({"d", "f"}, operation == "move"));
     QCOMPARE(treeOf(rig.t()), QStringList());
     QCOMPARE(treeOf(rig.s()), QStringList({"d/", "d/sub/", "d/sub/y", "d/x", "f"}));
     QVERIFY2(
         rig.report.plain.contains(
             QStringLiteral(">Dir: %1\n      No such device\n<Dir: %1 - FAIL\n").arg(rig.s("d"))),
         qPrintable(rig.report.plain));
-    QVERIFY2(rig.report.plain.contains(
-                 QStringLiteral("File: %1 ...FAIL\n      No such device\n").arg(rig.s("f"))),
-             qPrintable(rig.report.plain));
+    const QString file = operation == "delete" ? "File: %1 ... FAIL\n      No such device\n"
+                                               : "File: %1 ...FAIL\n      No such device\n";
+    QVERIFY2(rig.report.plain.contains(file.arg(rig.s("f"))), qPrintable(rig.report.plain));
     QCOMPARE(rig.panel.selected, QSet<QString>({"d", "f"}));
 }
 
@@ -774,6 +837,9 @@ void TestFileOps::replacedTargetStaysWhole_data()
                             << "Cancelled";
     QTest::newRow("full disk") << "full"
                                << "No space left on device";
+    // fusefat says EPERM where the kernel says ENOSPC.
+    QTest::newRow("full card") << "full FAT"
+                               << "Operation not permitted";
 }
 
 void TestFileOps::replacedTargetStaysWhole()
@@ -790,6 +856,11 @@ void TestFileOps::replacedTargetStaysWhole()
     if (kind == "full") {
         QVERIFY(volume.mounted);
         target = volume.path();
+        rig.filledSincePlanned = true;
+    } else if (kind == "full FAT") {
+        rig.targetOnFat(qint64(4) << 20);
+        QUIREBAY_SKIP_WITHOUT(*rig.fat);
+        target = rig.t();
         rig.filledSincePlanned = true;
     } else {
         rig.report.cancelInsideFile = true;
@@ -1121,6 +1192,66 @@ void TestFileOps::fatFull()
     QCOMPARE(treeOf(rig.t()), QStringList{"small"});
     QVERIFY(rig.report.plain.endsWith(QStringLiteral("The data is on the device: %1\n")
                                           .arg(QFileInfo(rig.t()).canonicalFilePath())));
+}
+
+void TestFileOps::cyrillicCase_data()
+{
+    QTest::addColumn<bool>("exFat");
+    QTest::newRow("exFAT") << true;
+    QTest::newRow("FAT through fusefat") << false;
+}
+
+// Cyrillic letters have case too: on exFAT "Книга.fb2" and "книга.fb2" are one entry. fusefat
+// stores no name outside ASCII at all; the plan refuses two spellings before that matters.
+void TestFileOps::cyrillicCase()
+{
+    QFETCH(bool, exFat);
+    Rig rig;
+    rig.targetOnFat(qint64(16) << 20, exFat ? FatVolume::Format::ExFat : FatVolume::Format::Fat);
+    QUIREBAY_SKIP_WITHOUT(*rig.fat);
+    makeTree(rig.s(), {"Ёж.fb2", "ёж.fb2"});
+    QVERIFY(!rig.copy({"Ёж.fb2", "ёж.fb2"}));
+    QVERIFY2(rig.report.plain.contains(QStringLiteral("%1 and %2 would both be written as ёж.fb2")
+                                           .arg(rig.s("Ёж.fb2"), rig.s("ёж.fb2"))),
+             qPrintable(rig.report.plain));
+    QCOMPARE(treeOf(rig.t()), QStringList());
+
+    makeTree(rig.s(), {"Книга.fb2", "Папка/b"}, {{"Книга.fb2", "new"}});
+    if (!exFat) {
+        // The move fails as the card refuses the name, and keeps its source.
+        QVERIFY(!rig.copy({"Книга.fb2"}, true));
+        QVERIFY2(rig.report.plain.endsWith(
+                     QStringLiteral("File: %1 ...FAIL\n      Operation not permitted\n")
+                         .arg(rig.s("Книга.fb2"))),
+                 qPrintable(rig.report.plain));
+        QCOMPARE(contentOf(rig.s("Книга.fb2")), QByteArray("new"));
+        QCOMPARE(treeOf(rig.t()), QStringList());
+        return;
+    }
+
+    // Another spelling of an entry there is that entry: the book replaces it after the
+    // question, the folder merges into it.
+    makeTree(rig.t(), {"книга.fb2", "папка/a"}, {{"книга.fb2", "old"}});
+    rig.questions.answers = {Questions::Yes};
+    QVERIFY2(rig.copy({"Папка", "Книга.fb2"}), qPrintable(rig.report.plain));
+    QCOMPARE(rig.questions.asked.size(), 1);
+    QCOMPARE(rig.questions.asked.first().text,
+             QStringLiteral("File %1 exists. Overwrite ?").arg(rig.t("Книга.fb2")));
+    QStringList tree = treeOf(rig.t());
+    QCOMPARE(tree.size(), 4);
+    QCOMPARE(tree.mid(1), QStringList({"папка/", "папка/a", "папка/b"}));
+    QCOMPARE(contentOf(rig.t("КНИГА.FB2")), QByteArray("new"));
+
+    // F4 that changes only the case of a Cyrillic name renames the entry in place; another
+    // entry's spelling is refused.
+    const QString book = tree.first();
+    PanelState state;
+    state.currentPath = rig.t();
+    QVERIFY(renameInPlace(state, "папка", "ПАПКА"));
+    QVERIFY(!renameInPlace(state, book, "Папка"));
+    tree = treeOf(rig.t());
+    QVERIFY(tree.removeOne(book));
+    QCOMPARE(tree, QStringList({"ПАПКА/", "ПАПКА/a", "ПАПКА/b"}));
 }
 
 void TestFileOps::deleteTree()

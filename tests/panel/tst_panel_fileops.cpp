@@ -5,6 +5,7 @@
 #include "settings/Settings.h"
 #include "support/CaptureReport.h"
 #include "support/FatVolume.h"
+#include "support/FullDisk.h"
 #include "support/Mounts.h"
 #include "support/ScriptedQuestions.h"
 #include "support/TestMain.h"
@@ -14,6 +15,8 @@
 #include <QTextEdit>
 
 #include <memory>
+
+#include <sys/mount.h>
 
 // The file commands as the keys reach them: confirmation, log, selection and both listings.
 class TestPanelFileOps : public QObject
@@ -31,6 +34,8 @@ private Q_SLOTS:
     void progressEndsOnFinalState();
     void ontoFatConfirmShowsRenames();
     void ontoFatRefusalAsksNothingMore();
+    void targetChangedSinceConfirmation_data();
+    void targetChangedSinceConfirmation();
     void deleteOnParentEntryAlone();
     void makeDir_data();
     void makeDir();
@@ -169,6 +174,70 @@ void TestPanelFileOps::ontoFatRefusalAsksNothingMore()
                  .arg(from.path()));
     QCOMPARE(treeOf(volume.path()), QStringList());
     QCOMPARE(treeOf(from.path()), QStringList({"Book.fb2", "book.fb2"}));
+}
+
+void TestPanelFileOps::targetChangedSinceConfirmation_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("reason"); // a pattern; %1 the target folder
+    QTest::newRow("disk filled") << "fill"
+                                 << "Not enough free space on the target: 100.00 KiB \\(102,400 "
+                                    "bytes\\) needed, 0 bytes free";
+    QTest::newRow("folder gone") << "remove"
+                                 << "The target folder %1 is no longer there";
+    QTest::newRow("another volume mounted there")
+        << "mount"
+        << "The target folder %1 now lies on another volume than the one the copy was planned for";
+}
+
+// The disk changes while the confirmation is open: the run looks again before its first byte and
+// refuses with what it found, writing and removing nothing.
+void TestPanelFileOps::targetChangedSinceConfirmation()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, reason);
+    if (const QString why = mountUnavailable(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QTemporaryDir from;
+    makeTree(from.path(), {"book.fb2"}, {{"book.fb2", QByteArray(100 << 10, 'b')}});
+    const TmpfsMount volume(1 << 20);
+    QVERIFY(volume.mounted);
+    const QString to = volume.path() + "/books";
+    QVERIFY(QDir().mkpath(to));
+    PanelRig rig;
+    FPanel& p = *rig.left.panel;
+    QVERIFY(p.cd(from.path()));
+    QVERIFY(rig.right.panel->cd(to));
+    p.setCurrentItem(p.findItems("book.fb2", Qt::MatchExactly).first());
+    ScriptedQuestions q;
+    bool changed = false;
+    bool mounted = false;
+    q.dialogHandler = [&](QDialog&) {
+        if (change == "fill")
+            changed = fillDisk(volume.path() + "/filler");
+        else if (change == "remove")
+            changed = QDir(to).removeRecursively();
+        else
+            changed = mounted =
+                ::mount("tmpfs", QFile::encodeName(to).constData(), "tmpfs", 0, "size=1m") == 0;
+        return int(QDialog::Accepted);
+    };
+    CaptureReport report;
+
+    QTest::keyClick(&p, Qt::Key_F6);
+    QStringList there = treeOf(to);
+    if (mounted)
+        ::umount2(QFile::encodeName(to).constData(), MNT_DETACH);
+    QVERIFY(changed);
+    QVERIFY(report.finished && !report.clean);
+    const QString expected =
+        "^Nothing is written to " + QRegularExpression::escape(to) + ":\n" +
+        (reason.contains("%1") ? QRegularExpression::escape(reason.arg(to)) : reason) + "\n$";
+    QVERIFY2(report.plain.contains(QRegularExpression(expected)), qPrintable(report.plain));
+    QCOMPARE(there, QStringList());
+    QCOMPARE(treeOf(from.path()), QStringList{"book.fb2"});
+    QCOMPARE(itemTexts(&p), (QStringList{"..", "book.fb2"}));
 }
 
 void TestPanelFileOps::sameDirectoryRefused_data()
