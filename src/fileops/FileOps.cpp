@@ -391,10 +391,17 @@ bool FileOps::copyFile(const QString& source, const QString& targetDir, qsizetyp
     }
 
     EntryCopy::Start start = copy.startNew(target);
+    // A folder in the target's place goes once the copy is whole beside it.
+    QString built;
     if (start == EntryCopy::Start::Exists) {
         if (!mayReplace(source, target, align))
             return false;
-        start = copy.startReplace(target);
+        if (isRealDir(QFileInfo(target))) {
+            built = hiddenBeside(target);
+            start = copy.startNew(built);
+        } else {
+            start = copy.startReplace(target);
+        }
     }
     LogText line = fileText(source, align, false);
     if (start != EntryCopy::Start::Made) {
@@ -406,7 +413,7 @@ bool FileOps::copyFile(const QString& source, const QString& targetDir, qsizetyp
         report.write(line.plain, line.html);
         line = {};
     }
-    return finishCopy(copy, source, target, line);
+    return finishCopy(copy, source, target, line, built, align);
 }
 
 bool FileOps::mayReplace(const QString& source, const QString& target, qsizetype align)
@@ -439,6 +446,12 @@ bool FileOps::convertFile(const QString& source, const QString& target, qsizetyp
     const bool existed = entryExists(target);
     if (existed && !mayReplace(source, target, align))
         return false;
+    // The converters replace a file only: a folder in the way goes first.
+    if (existed && isRealDir(QFileInfo(target)) && !removeReplacedDir(target)) {
+        skipLine(source, align);
+        report.pump();
+        return false;
+    }
     fileLine(source, align, false);
     // The old book goes only when the new one is complete, and stays when the conversion fails.
     const bool converted = settings.f9_lrf ? fb2ToLrf(source, target, report, settings, existed)
@@ -452,7 +465,7 @@ bool FileOps::convertFile(const QString& source, const QString& target, qsizetyp
 }
 
 bool FileOps::finishCopy(EntryCopy& copy, const QString& source, const QString& target,
-                         LogText line)
+                         LogText line, const QString& built, qsizetype align)
 {
     const qint64 bytesBefore = progress.bytesDone;
     const CopyResult copied = copy.finish([&](qint64 bytes) {
@@ -470,6 +483,25 @@ bool FileOps::finishCopy(EntryCopy& copy, const QString& source, const QString& 
     if (!copied.ok) {
         failLine(copied.cancelled ? tr("Cancelled") : copied.error, line);
         return false;
+    }
+    if (!built.isEmpty()) {
+        const QByteArray copyPath = QFile::encodeName(built);
+        // A folder that stays keeps the copy out: the file is skipped.
+        if (!removeReplacedDir(target)) {
+            ::unlink(copyPath.constData());
+            if (line.plain.isEmpty())
+                report.write(tr("SKIP") + u'\n', skipHtml());
+            else
+                skipLine(source, align);
+            report.pump();
+            return false;
+        }
+        if (::rename(copyPath.constData(), QFile::encodeName(target).constData()) != 0) {
+            const QString error = qt_error_string(errno);
+            ::unlink(copyPath.constData());
+            failLine(error, line);
+            return false;
+        }
     }
     written.wrote(target);
     if (move && entryExists(source)) {
@@ -651,10 +683,13 @@ bool FileOps::askOverwriteFile(const QString& path)
 
 bool FileOps::askReplaceDir(const QString& path)
 {
-    if (settings.conf_overwrite &&
-        !askAll(tr("Directory %1 is exists. Overwrite with a file ?").arg(path),
-                panel.dirFileAnswer))
-        return false;
+    return !settings.conf_overwrite ||
+           askAll(tr("Directory %1 is exists. Overwrite with a file ?").arg(path),
+                  panel.dirFileAnswer);
+}
+
+bool FileOps::removeReplacedDir(const QString& path)
+{
     report.write(QStringLiteral("\n"), QStringLiteral("<br>"));
     bool done = deleteDir(path, false);
     if (done) {

@@ -77,7 +77,10 @@ private:
         QString html;
     };
     // line: the file's part of the log line when not yet written.
-    bool finishCopy(EntryCopy& copy, const QString& source, const QString& target, LogText line);
+    // built: where the copy was made to replace the folder at target, which goes once the copy
+    // is whole; empty when the copy is made at target. align: of the file's line.
+    bool finishCopy(EntryCopy& copy, const QString& source, const QString& target, LogText line,
+                    const QString& built, qsizetype align);
     bool copyDir(const QString& source, const QString& targetParent);
     // Ends a folder built beside target to replace the file there: a whole one, or a move's,
     // takes the file's place; a copy's that failed goes. Whether the folder is whole in place.
@@ -92,6 +95,8 @@ private:
     bool deleteDir(const QString& path, bool topLevel);
     bool askOverwriteFile(const QString& path);
     bool askReplaceDir(const QString& path);
+    // Deletes the folder a file is to replace, reported as deletions; whether it is gone.
+    bool removeReplacedDir(const QString& path);
     bool askDeleteNonEmpty(const QString& path);
     bool askAll(const QString& text, qint32& answer);
 

@@ -429,10 +429,17 @@ void TestFileOps::fileReplacesDirectory()
              QStringLiteral("Directory %1 is exists. Overwrite with a file ?").arg(rig.t("a")));
     QVERIFY(QFileInfo(rig.t("a/inner/deep")).isFile());
 
+    // The folder goes once the copy is whole beside it, its deletions logged before the file.
     settings().conf_overwrite = false;
+    rig.report.plain.clear();
     QVERIFY(rig.copy({"a"}));
     QCOMPARE(contentOf(rig.t("a")), QByteArray("file"));
     QCOMPARE(rig.questions.asked.size(), 1);
+    QCOMPARE(treeOf(rig.t()), QStringList{"a"});
+    QCOMPARE(rig.report.plain.section('\n', 2),
+             QStringLiteral("\n>Dir: %1\n>Dir: %1/inner\nFile: %1/inner/deep ... OK\n"
+                            "<Dir: %1/inner - OK\n<Dir: %1 - OK\n\nFile: %2 ...OK\n")
+                 .arg(rig.t("a"), rig.s("a")));
 }
 
 void TestFileOps::folderReplacesFile_data()
@@ -833,19 +840,26 @@ void TestFileOps::replacedTargetStaysWhole_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("folder"); // a folder stands at the target's name, not a file
     QTest::newRow("cancel") << "cancel"
-                            << "Cancelled";
+                            << "Cancelled" << false;
     QTest::newRow("full disk") << "full"
-                               << "No space left on device";
+                               << "No space left on device" << false;
     // fusefat says EPERM where the kernel says ENOSPC.
     QTest::newRow("full card") << "full FAT"
-                               << "Operation not permitted";
+                               << "Operation not permitted" << false;
+    QTest::newRow("cancel, a folder in its place") << "cancel"
+                                                   << "Cancelled" << true;
+    QTest::newRow("full disk, a folder in its place") << "full"
+                                                      << "No space left on device" << true;
 }
 
+// The old target goes only once its replacement is whole: a copy that fails keeps it.
 void TestFileOps::replacedTargetStaysWhole()
 {
     QFETCH(QString, kind);
     QFETCH(QString, reason);
+    QFETCH(bool, folder);
     if (kind == "full")
         if (const QString why = mountUnavailable(); !why.isEmpty())
             QSKIP(qPrintable(why));
@@ -866,14 +880,15 @@ void TestFileOps::replacedTargetStaysWhole()
         rig.report.cancelInsideFile = true;
     }
     makeTree(rig.s(), {"large"}, {{"large", QByteArray(9 << 20, 'n')}});
-    makeTree(target, {"large"}, {{"large", "old"}});
+    const QString old = folder ? "large/old" : "large";
+    makeTree(target, {old}, {{old, "old"}});
 
     QVERIFY(!rig.copy({"large"}, false, target));
     QVERIFY2(rig.report.plain.endsWith(
                  QStringLiteral("File: %1 ...FAIL\n      %2\n").arg(rig.s("large"), reason)),
              qPrintable(rig.report.plain));
-    QCOMPARE(treeOf(target), QStringList{"large"});
-    QCOMPARE(contentOf(target + "/large"), QByteArray("old"));
+    QCOMPARE(treeOf(target), folder ? QStringList({"large/", "large/old"}) : QStringList{"large"});
+    QCOMPARE(contentOf(target + "/" + old), QByteArray("old"));
 }
 
 void TestFileOps::unreadableSourceAsksNothing()
