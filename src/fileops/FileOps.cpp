@@ -496,12 +496,15 @@ bool FileOps::finishCopy(EntryCopy& copy, const QString& source, const QString& 
             report.pump();
             return false;
         }
+        const FileTime time = modificationTime(built);
         if (::rename(copyPath.constData(), QFile::encodeName(target).constData()) != 0) {
             const QString error = qt_error_string(errno);
             ::unlink(copyPath.constData());
             failLine(error, line);
             return false;
         }
+        // FAT through FUSE gives a renamed file the time of the rename.
+        setModificationTime(target, time);
     }
     written.wrote(target);
     if (move && entryExists(source)) {

@@ -184,6 +184,7 @@ private Q_SLOTS:
     void fatFlushFails_data();
     void fatFlushFails();
     void fatFull();
+    void fatFileReplacesFolder();
     void cyrillicCase_data();
     void cyrillicCase();
 
@@ -1207,6 +1208,25 @@ void TestFileOps::fatFull()
     QCOMPARE(treeOf(rig.t()), QStringList{"small"});
     QVERIFY(rig.report.plain.endsWith(QStringLiteral("The data is on the device: %1\n")
                                           .arg(QFileInfo(rig.t()).canonicalFilePath())));
+}
+
+// The copy made beside the folder takes its name by a rename, which fusefat stamps with its own
+// time: the book keeps its time all the same.
+void TestFileOps::fatFileReplacesFolder()
+{
+    settings().conf_overwrite = false;
+    Rig rig;
+    rig.targetOnFat();
+    QUIREBAY_SKIP_WITHOUT(*rig.fat);
+    makeTree(rig.t(), {"book.fb2/x"});
+    makeTree(rig.s(), {"book.fb2"}, {{"book.fb2", "new"}});
+    setOldTime(rig.s("book.fb2"));
+
+    QVERIFY2(rig.copy({"book.fb2"}), qPrintable(rig.report.plain));
+    QCOMPARE(treeOf(rig.t()), QStringList{"book.fb2"});
+    QCOMPARE(contentOf(rig.t("book.fb2")), QByteArray("new"));
+    const qint64 late = oldTime.secsTo(QFileInfo(rig.t("book.fb2")).lastModified());
+    QVERIFY2(late <= 0 && late > -2, qPrintable(QString::number(late)));
 }
 
 void TestFileOps::cyrillicCase_data()

@@ -8,6 +8,7 @@
 
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -95,6 +96,10 @@ bool FatVolume::mountFat(const QString& image)
 
 bool FatVolume::mountExFat(const QString& image)
 {
+    if (::geteuid() != 0) {
+        why = QStringLiteral("an exFAT volume needs root for its loop device");
+        return false;
+    }
     if (!run(QStringLiteral("mkfs.exfat"), {image}) ||
         !run(QStringLiteral("losetup"), {QStringLiteral("-f"), QStringLiteral("--show"), image},
              &loopDevice))
