@@ -88,20 +88,17 @@ bool UpdateRun::makePlan()
 void UpdateRun::indexKnownBySize()
 {
     knownIndexed = true;
-    QHash<QString, int> paths;
-    const auto books =
-        elementsOutside(*media.doc, media.tag("xs1:text"), media.tag("xs1:playlist"), false);
-    for (const pugi::xml_node& text : books)
-        ++paths[attributeText(text, "path")];
-    for (const pugi::xml_node& text : books) {
-        const pugi::xml_attribute size = text.attribute("size");
-        const QString path = attributeText(text, "path");
+    for (const DocumentBook& book : documentBooks) {
+        const pugi::xml_attribute size = book.element.attribute("size");
         // A path two elements share names no one book that could have moved.
-        if (!size || paths.value(path) != 1)
+        if (!size || (!sharedPaths.isEmpty() && sharedPaths.contains(book.path)))
             continue;
-        knownBySize.insert(toInt32(size.value()), qsizetype(known.size()));
-        known.push_back({text, path});
+        knownBySize.emplace_back(toInt32(size.value()), qsizetype(known.size()));
+        known.push_back({book.element, book.path});
     }
+    std::sort(knownBySize.begin(), knownBySize.end(), [](const auto& a, const auto& b) {
+        return a.first < b.first || (a.first == b.first && a.second > b.second);
+    });
 }
 
 bool UpdateRun::noteMoveCandidate(qsizetype added)
@@ -111,9 +108,11 @@ bool UpdateRun::noteMoveCandidate(qsizetype added)
     const BookInfo& info = plan.added.at(added).info;
     Candidate candidate{added, {}};
     qint64 seconds = -2;
-    for (auto it = knownBySize.constFind(info.size);
-         it != knownBySize.constEnd() && it.key() == info.size; ++it) {
-        Known& k = known[size_t(it.value())];
+    for (auto it =
+             std::lower_bound(knownBySize.cbegin(), knownBySize.cend(), info.size,
+                              [](const auto&entry, qint32 size) { return entry.first < size; });
+         it != knownBySize.cend() && it->first == info.size; ++it) {
+        Known& k = known[size_t(it->second)];
         if (bookKindOf(k.path, settings.fb2_pattern) != info.kind)
             continue;
         if (k.gone < 0) {
@@ -124,7 +123,7 @@ bool UpdateRun::noteMoveCandidate(qsizetype added)
             seconds = bookDateSeconds(info.date);
         if (k.gone == 1 && k.seconds >= 0 && seconds >= 0 &&
             std::abs(k.seconds - seconds) <= kSameTimeSeconds)
-            candidate.known.append(it.value());
+            candidate.known.append(it->second);
     }
     if (candidate.known.isEmpty())
         return false;
@@ -195,14 +194,14 @@ bool UpdateRun::findGone()
     QSet<QString> movedFrom;
     for (const UpdatePlan::Move& move : std::as_const(plan.moved))
         movedFrom.insert(move.from);
-    for (const pugi::xml_node& text :
-         elementsOutside(*media.doc, media.tag("xs1:text"), collection, true)) {
-        const QString path = attributeText(text, "path");
-        const auto record = media.bookCache.constFind(media.cacheKey(path));
+    for (const DocumentBook& book : documentBooks) {
+        if (!book.outermost)
+            continue;
+        const QString& path = book.path;
         // A book the scan did not take (a kind it does not know, a folder it did not enter) is
         // still there while its file is: its reading position and bookmarks stay.
-        if ((record == media.bookCache.constEnd() || !record->fromFile) &&
-            !movedFrom.contains(path) && !QFileInfo(media.cacheKey(path)).isFile())
+        if (!foundByScan(path) && !movedFrom.contains(path) &&
+            !QFileInfo(media.cacheKey(path)).isFile())
             plan.removed.append(path);
         if (!goOn())
             return false;
@@ -217,23 +216,20 @@ void UpdateRun::planCollections()
     QHash<QString, QString> movedTo;
     for (const UpdatePlan::Move& move : std::as_const(plan.moved))
         movedTo.insert(move.from, move.to);
-    // The books after the update, by id as the document has them now, and in document order.
-    QHash<qint32, QString> pathOfId;
-    QStringList books;
-    for (const pugi::xml_node& text :
-         elementsOutside(*media.doc, media.tag("xs1:text"), collection, false)) {
-        const QString path = attributeText(text, "path");
-        if (removed.contains(path))
-            continue;
-        const QString now = movedTo.value(path, path);
-        pathOfId.insert(toInt32(text.attribute("id").value()), now);
-        books.append(now);
-    }
-    books = plan.addedPaths() + books;
+    // The books after the update, each with its path then, in document order.
+    const auto forEachBookLeft = [&](const auto& visit) {
+        for (const DocumentBook& book : documentBooks) {
+            if (!removed.contains(book.path))
+                visit(book, movedTo.isEmpty() ? book.path : movedTo.value(book.path, book.path));
+        }
+    };
 
     const QString othersName = media.cacheMode ? settings.others_sdname : settings.others_prsname;
     bool othersMade = false;
     if (settings.create_others) {
+        QStringList books = plan.addedPaths();
+        books.reserve(books.size() + qsizetype(documentBooks.size()));
+        forEachBookLeft([&](const DocumentBook&, const QString& path) { books.append(path); });
         QSet<QString> inCollections;
         for (const QStringList& items : std::as_const(scanned)) {
             for (const QString& path : items)
@@ -279,15 +275,25 @@ void UpdateRun::planCollections()
         return paths.join(QLatin1Char('\n'));
     };
     QHash<QString, QString> freshByNumberless;
-    QHash<QString, QString> freshBySet;
     for (const UpdatePlan::Collection& made : std::as_const(plan.made)) {
-        if (oldTitles.contains(made.title))
-            continue;
-        if (settings.enumerate_collections)
+        if (settings.enumerate_collections && !oldTitles.contains(made.title))
             freshByNumberless.insert(unnumbered(made.title), made.title);
-        if (!made.items.isEmpty())
-            freshBySet.insert(bookSet(made.items), made.title);
     }
+    // Made only for a collection whose title is not made again: the sets of books of the
+    // collections made anew, and the books by the id the document has for them now.
+    QHash<QString, QString> freshBySet;
+    QHash<qint32, QString> pathOfId;
+    bool setsMade = false;
+    const auto makeSets = [&] {
+        setsMade = true;
+        for (const UpdatePlan::Collection& made : std::as_const(plan.made)) {
+            if (!oldTitles.contains(made.title) && !made.items.isEmpty())
+                freshBySet.insert(bookSet(made.items), made.title);
+        }
+        forEachBookLeft([&](const DocumentBook& book, const QString& path) {
+            pathOfId.insert(toInt32(book.element.attribute("id").value()), path);
+        });
+    };
     QSet<QString> renamedTo;
     for (const pugi::xml_node& element : oldElements) {
         UpdatePlan::OldCollection old{attributeText(element, "title"), false, QString()};
@@ -300,6 +306,8 @@ void UpdateRun::planCollections()
         if (settings.enumerate_collections)
             to = freshByNumberless.value(unnumbered(old.title));
         if (to.isEmpty() || renamedTo.contains(to)) {
+            if (!setsMade)
+                makeSets();
             QStringList items;
             for (pugi::xml_node item = element.child(media.tag("xs1:item")); item;
                  item = item.next_sibling(media.tag("xs1:item"))) {
