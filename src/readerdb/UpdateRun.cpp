@@ -88,13 +88,15 @@ bool UpdateRun::makePlan()
 void UpdateRun::indexKnownBySize()
 {
     knownIndexed = true;
+    known.reserve(documentBooks.size());
+    knownBySize.reserve(documentBooks.size());
     for (const DocumentBook& book : documentBooks) {
         const pugi::xml_attribute size = book.element.attribute("size");
         // A path two elements share names no one book that could have moved.
         if (!size || (!sharedPaths.isEmpty() && sharedPaths.contains(book.path)))
             continue;
         knownBySize.emplace_back(toInt32(size.value()), qsizetype(known.size()));
-        known.push_back({book.element, book.path});
+        known.push_back({&book});
     }
     std::sort(knownBySize.begin(), knownBySize.end(), [](const auto& a, const auto& b) {
         return a.first < b.first || (a.first == b.first && a.second > b.second);
@@ -113,11 +115,11 @@ bool UpdateRun::noteMoveCandidate(qsizetype added)
                               [](const auto&entry, qint32 size) { return entry.first < size; });
          it != knownBySize.cend() && it->first == info.size; ++it) {
         Known& k = known[size_t(it->second)];
-        if (bookKindOf(k.path, settings.fb2_pattern) != info.kind)
+        if (bookKindOf(k.book->path, settings.fb2_pattern) != info.kind)
             continue;
         if (k.gone < 0) {
-            k.gone = QFileInfo(media.cacheKey(k.path)).isFile() ? 0 : 1;
-            k.seconds = bookDateSeconds(attributeText(k.element, "date"));
+            k.gone = QFileInfo(media.cacheKey(k.book->path)).isFile() ? 0 : 1;
+            k.seconds = bookDateSeconds(attributeText(k.book->element, "date"));
         }
         if (seconds == -2)
             seconds = bookDateSeconds(info.date);
@@ -145,7 +147,7 @@ void UpdateRun::matchMoves()
         const QString to = plan.added.at(c.added).path;
         const QString full = media.cacheKey(to);
         if (c.known.size() == 1 && claims.value(c.known.front()) == 1) {
-            const QString from = known[size_t(c.known.front())].path;
+            const QString from = known[size_t(c.known.front())].book->path;
             plan.moved.append({from, to});
             movedAway.insert(c.added);
             writeUpdateLine(
@@ -156,7 +158,7 @@ void UpdateRun::matchMoves()
         writeUpdateLine(report, Media::tr("    new book       - %1\n").arg(full));
         QStringList others;
         for (qsizetype k : c.known)
-            others.append(known[size_t(k)].path);
+            others.append(known[size_t(k)].book->path);
         writeUpdateLine(report,
                         Media::tr("    not taken for a move, more than one book fits: %1 - %2\n")
                             .arg(full, others.join(QStringLiteral(", "))));

@@ -49,8 +49,7 @@ private:
     };
     // A book element the scan may find moved: its kind, size and date, read once.
     struct Known {
-        pugi::xml_node element;
-        QString path;
+        const DocumentBook* book;
         qint64 seconds = -1; // its date; -1: none that reads as one
         int gone = -1;       // whether its file is gone; -1: not looked at yet
     };
