@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -66,6 +67,59 @@ std::vector<pugi::xml_node> elementsOutside(pugi::xml_node from, const char* nam
     });
     return found;
 }
+
+// The collections made anew, found again by their sets of books. A set is looked up by a digest
+// of its paths' hashes and compared in full only where the digests agree, rather than sorting
+// and joining every collection's paths.
+class BookSets
+{
+public:
+    void add(const QStringList& paths, const QString& title)
+    {
+        byDigest.insert(digest(paths), qsizetype(entries.size()));
+        entries.push_back({paths, title});
+    }
+    // The title of the collection last added with the same set of books; empty when none.
+    QString titleOf(const QStringList& paths) const
+    {
+        const size_t key = digest(paths);
+        QStringList set;
+        for (auto it = byDigest.constFind(key); it != byDigest.constEnd() && it.key() == key;
+             ++it) {
+            if (set.isEmpty())
+                set = sorted(paths);
+            const Entry& entry = entries[size_t(it.value())];
+            if (sorted(entry.paths) == set)
+                return entry.title;
+        }
+        return QString();
+    }
+
+private:
+    static QStringList sorted(QStringList paths)
+    {
+        paths.sort();
+        paths.removeDuplicates();
+        return paths;
+    }
+    static size_t digest(const QStringList& paths)
+    {
+        std::vector<size_t> hashes;
+        hashes.reserve(size_t(paths.size()));
+        for (const QString& path : paths)
+            hashes.push_back(qHash(path));
+        std::sort(hashes.begin(), hashes.end());
+        hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
+        return qHashRange(hashes.cbegin(), hashes.cend());
+    }
+    struct Entry {
+        QStringList paths;
+        QString title;
+    };
+    std::vector<Entry> entries;
+    // Newest first among equal digests, so the last collection added with a set wins.
+    QMultiHash<size_t, qsizetype> byDigest;
+};
 
 } // namespace
 
@@ -271,11 +325,6 @@ void UpdateRun::planCollections()
     // Titles without their numbers, and sets of books, of the collections made anew.
     static const QRegularExpression number(QStringLiteral("^[0-9.]+\\s+"));
     const auto unnumbered = [](QString title) { return title.remove(number); };
-    const auto bookSet = [](QStringList paths) {
-        paths.sort();
-        paths.removeDuplicates();
-        return paths.join(QLatin1Char('\n'));
-    };
     QHash<QString, QString> freshByNumberless;
     for (const UpdatePlan::Collection& made : std::as_const(plan.made)) {
         if (settings.enumerate_collections && !oldTitles.contains(made.title))
@@ -283,14 +332,14 @@ void UpdateRun::planCollections()
     }
     // Made only for a collection whose title is not made again: the sets of books of the
     // collections made anew, and the books by the id the document has for them now.
-    QHash<QString, QString> freshBySet;
+    BookSets freshBySet;
     QHash<qint32, QString> pathOfId;
     bool setsMade = false;
     const auto makeSets = [&] {
         setsMade = true;
         for (const UpdatePlan::Collection& made : std::as_const(plan.made)) {
             if (!oldTitles.contains(made.title) && !made.items.isEmpty())
-                freshBySet.insert(bookSet(made.items), made.title);
+                freshBySet.add(made.items, made.title);
         }
         forEachBookLeft([&](const DocumentBook& book, const QString& path) {
             pathOfId.insert(toInt32(book.element.attribute("id").value()), path);
@@ -317,7 +366,7 @@ void UpdateRun::planCollections()
                 if (path != pathOfId.constEnd())
                     items.append(*path);
             }
-            to = items.isEmpty() ? QString() : freshBySet.value(bookSet(items));
+            to = items.isEmpty() ? QString() : freshBySet.titleOf(items);
         }
         if (!to.isEmpty() && !renamedTo.contains(to)) {
             renamedTo.insert(to);
