@@ -4,7 +4,8 @@
 // As in the panel, the load before it keeps only the book cache, so the update reads the file
 // again. Target: 20,000 books under one second, and 40,000 under 2.2 times that. Each row runs
 // several iterations and gives the median of their times; the 40,000-book row also gives its
-// median over that of the 20,000-book row, run before it, as vs_20k.
+// median over that of the 20,000-book row, run before it, as vs_20k (and cpu_vs_20k for the
+// processor time).
 // With a second argument, that many of the known books have moved to the next folder; with a
 // third of 1 their elements carry their files' size and time, so each is matched as a move, and
 // with 0 they do not, so each is removed and added again. Target: the matching of 2,000 moved
@@ -157,6 +158,7 @@ void BM_UpdateCollections(benchmark::State& state)
     double userMs = 0;
     double systemMs = 0;
     std::vector<double> wallMs;
+    std::vector<double> cpuMs;
     for (auto _ : state) {
         state.PauseTiming();
         {
@@ -185,8 +187,11 @@ void BM_UpdateCollections(benchmark::State& state)
             rusage after{};
             getrusage(RUSAGE_SELF, &after);
             state.PauseTiming();
-            userMs += milliseconds(after.ru_utime) - milliseconds(before.ru_utime);
-            systemMs += milliseconds(after.ru_stime) - milliseconds(before.ru_stime);
+            const double user = milliseconds(after.ru_utime) - milliseconds(before.ru_utime);
+            const double system = milliseconds(after.ru_stime) - milliseconds(before.ru_stime);
+            userMs += user;
+            systemMs += system;
+            cpuMs.push_back(user + system);
             if (media.collections.size() != books / 20)
                 state.SkipWithError("collections missing");
             if (media.plan->moved.size() != (matching ? moved : 0))
@@ -199,14 +204,18 @@ void BM_UpdateCollections(benchmark::State& state)
     state.counters["user_ms"] = userMs / double(state.iterations());
     state.counters["system_ms"] = systemMs / double(state.iterations());
     // One slow iteration (another process, the page cache) moves a mean; the median holds.
-    static QHash<QString, double> medianByRow;
-    const double ms = median(wallMs);
-    state.counters["median_ms"] = ms;
-    medianByRow.insert(QStringLiteral("%1-%2-%3").arg(books).arg(moved).arg(matching), ms);
+    // On a loaded machine the processor time holds where the wall clock does not.
+    static QHash<QString, std::pair<double, double>> mediansByRow;
+    const std::pair<double, double> medians{median(wallMs), median(cpuMs)};
+    state.counters["median_ms"] = medians.first;
+    state.counters["median_cpu_ms"] = medians.second;
+    mediansByRow.insert(QStringLiteral("%1-%2-%3").arg(books).arg(moved).arg(matching), medians);
     const auto half =
-        medianByRow.constFind(QStringLiteral("%1-%2-%3").arg(books / 2).arg(moved).arg(matching));
-    if (books == 40000 && half != medianByRow.constEnd())
-        state.counters["vs_20k"] = ms / *half;
+        mediansByRow.constFind(QStringLiteral("%1-%2-%3").arg(books / 2).arg(moved).arg(matching));
+    if (books == 40000 && half != mediansByRow.constEnd()) {
+        state.counters["vs_20k"] = medians.first / half->first;
+        state.counters["cpu_vs_20k"] = medians.second / half->second;
+    }
 }
 
 } // namespace
