@@ -2,7 +2,10 @@
 // books / 20 folders that each carry an index.order, and books / 40 new books whose metadata is
 // read from their files (LRF, EPUB, FB2 and TXT in turn); the document is serialized at the end.
 // As in the panel, the load before it keeps only the book cache, so the update reads the file
-// again. Target: 20,000 books under one second, and 40,000 under 2.2 times that.
+// again. Target: 20,000 books under one second, and 40,000 under 2.2 times that. Each row runs
+// several iterations and gives the median of their times; the 40,000-book row also gives its
+// median over that of the 20,000-book row, run before it, as vs_20k (and cpu_vs_20k for the
+// processor time).
 // With a second argument, that many of the known books have moved to the next folder; with a
 // third of 1 their elements carry their files' size and time, so each is matched as a move, and
 // with 0 they do not, so each is removed and added again. Target: the matching of 2,000 moved
@@ -17,6 +20,10 @@
 #include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -125,6 +132,15 @@ double milliseconds(const timeval& t)
     return double(t.tv_sec) * 1000.0 + double(t.tv_usec) / 1000.0;
 }
 
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
 void BM_UpdateCollections(benchmark::State& state)
 {
     const int books = static_cast<int>(state.range(0));
@@ -141,6 +157,8 @@ void BM_UpdateCollections(benchmark::State& state)
     // The scan is mostly the kernel's work on the file system, the rest is ours.
     double userMs = 0;
     double systemMs = 0;
+    std::vector<double> wallMs;
+    std::vector<double> cpuMs;
     for (auto _ : state) {
         state.PauseTiming();
         {
@@ -156,17 +174,24 @@ void BM_UpdateCollections(benchmark::State& state)
             state.ResumeTiming();
             rusage before{};
             getrusage(RUSAGE_SELF, &before);
+            const auto start = std::chrono::steady_clock::now();
             SilentReport report;
             if (!media.updateCollections(report, settings)) {
                 state.SkipWithError("the update failed");
                 break;
             }
             benchmark::DoNotOptimize(media.serialized());
+            wallMs.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count());
             rusage after{};
             getrusage(RUSAGE_SELF, &after);
             state.PauseTiming();
-            userMs += milliseconds(after.ru_utime) - milliseconds(before.ru_utime);
-            systemMs += milliseconds(after.ru_stime) - milliseconds(before.ru_stime);
+            const double user = milliseconds(after.ru_utime) - milliseconds(before.ru_utime);
+            const double system = milliseconds(after.ru_stime) - milliseconds(before.ru_stime);
+            userMs += user;
+            systemMs += system;
+            cpuMs.push_back(user + system);
             if (media.collections.size() != books / 20)
                 state.SkipWithError("collections missing");
             if (media.plan->moved.size() != (matching ? moved : 0))
@@ -178,6 +203,19 @@ void BM_UpdateCollections(benchmark::State& state)
     state.counters["books"] = books;
     state.counters["user_ms"] = userMs / double(state.iterations());
     state.counters["system_ms"] = systemMs / double(state.iterations());
+    // One slow iteration (another process, the page cache) moves a mean; the median holds.
+    // On a loaded machine the processor time holds where the wall clock does not.
+    static QHash<QString, std::pair<double, double>> mediansByRow;
+    const std::pair<double, double> medians{median(wallMs), median(cpuMs)};
+    state.counters["median_ms"] = medians.first;
+    state.counters["median_cpu_ms"] = medians.second;
+    mediansByRow.insert(QStringLiteral("%1-%2-%3").arg(books).arg(moved).arg(matching), medians);
+    const auto half =
+        mediansByRow.constFind(QStringLiteral("%1-%2-%3").arg(books / 2).arg(moved).arg(matching));
+    if (books == 40000 && half != mediansByRow.constEnd()) {
+        state.counters["vs_20k"] = medians.first / half->first;
+        state.counters["cpu_vs_20k"] = medians.second / half->second;
+    }
 }
 
 } // namespace
@@ -187,4 +225,5 @@ BENCHMARK(BM_UpdateCollections)
     ->Args({40000, 0, 0})
     ->Args({20000, 2000, 0})
     ->Args({20000, 2000, 1})
+    ->Iterations(7)
     ->Unit(benchmark::kMillisecond);

@@ -4,6 +4,8 @@
 #include "readerdb/UpdateRun.h"
 #include "settings/Settings.h"
 
+#include <utility>
+
 bool Media::updateCollections(Report& report, const Settings& settings)
 {
     if (!loaded)
@@ -23,9 +25,12 @@ bool Media::updateCollections(Report& report, const Settings& settings)
     ++generation;
     plan.reset();
     writeUpdateHeading(report, tr("Scan for books"), true);
-    UpdateRun run(*this, report, settings);
-    if (!run.makePlan())
-        return false;
-    plan = run.plan;
+    {
+        // The run's working state goes before the document grows.
+        UpdateRun run(*this, report, settings);
+        if (!run.makePlan())
+            return false;
+        plan = std::move(run.plan);
+    }
     return applyPlan(*plan, report, settings);
 }

@@ -9,19 +9,15 @@
 #include "readerdb/Media.h"
 #include "readerdb/MediaXml.h"
 #include "readerdb/OrderFileReading.h"
+#include "readerdb/ScanListing.h"
 #include "readerdb/UpdateRun.h"
 #include "settings/Settings.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <algorithm>
 #include <cstring>
 #include <vector>
-
-#include <dirent.h>
-#include <sys/stat.h>
 
 namespace
 {
@@ -45,41 +41,20 @@ QString formatNumber(const QString& format, qint32 index)
     return QString::number(index).rightJustified(width, QLatin1Char('0'));
 }
 
-// The folders and files of directory whose names are not valid UTF-8, each as well as it can be
-// shown.
-struct UnspelledName {
-    QString shown;
-    bool directory;
-};
-QList<UnspelledName> namesNotUtf8(const QString& directory)
-{
-    QList<UnspelledName> names;
-    const QByteArray native = QFile::encodeName(directory);
-    DIR* listing = ::opendir(native.constData());
-    if (!listing)
-        return names;
-    while (const dirent* entry = ::readdir(listing)) {
-        const QByteArray name(entry->d_name);
-        if (QFile::encodeName(QFile::decodeName(name)) == name)
-            continue;
-        struct stat status = {};
-        const bool directory =
-            entry->d_type == DT_DIR ||
-            (entry->d_type == DT_UNKNOWN &&
-             ::stat((native + '/' + name).constData(), &status) == 0 && S_ISDIR(status.st_mode));
-        names.append({QFile::decodeName(name), directory});
-    }
-    ::closedir(listing);
-    std::sort(names.begin(), names.end(),
-              [](const UnspelledName& a, const UnspelledName& b) { return a.shown < b.shown; });
-    return names;
-}
-
 struct Kept {
     qsizetype entry;
     bool directory;
-    QString path; // of a book, relative to the volume
+    QString path; // of a book, relative to the volume; of a folder, canonical
 };
+
+// The part of a book's cache key below the volume's root: its path with no leading separator.
+QString belowRoot(const QString& relativePath)
+{
+    qsizetype start = 0;
+    while (start < relativePath.size() && relativePath.at(start) == QLatin1Char('/'))
+        ++start;
+    return start == 0 ? relativePath : relativePath.mid(start);
+}
 
 } // namespace
 
@@ -95,25 +70,51 @@ bool UpdateRun::scan()
         }
     }
     // The books the document knows; those inside a collection go with it.
+    const char* collection = media.tag("xs1:playlist");
+    const char* book = media.tag("xs1:text");
+    documentBooks.clear();
     walkNodes(*media.doc, [&](pugi::xml_node node) {
-        if (node.type() != pugi::node_element ||
-            std::strcmp(node.name(), media.tag("xs1:playlist")) == 0)
+        if (node.type() != pugi::node_element || std::strcmp(node.name(), collection) == 0)
             return false;
-        if (std::strcmp(node.name(), media.tag("xs1:text")) == 0)
-            knownPaths.insert(QString::fromUtf8(node.attribute("path").value()));
+        if (std::strcmp(node.name(), book) == 0) {
+            const QString path = QString::fromUtf8(node.attribute("path").value());
+            const qsizetype before = knownPaths.size();
+            knownPaths.insert(path, false);
+            if (knownPaths.size() == before)
+                sharedPaths.insert(path);
+            bool outermost = true;
+            for (pugi::xml_node up = node.parent(); up && outermost; up = up.parent())
+                outermost = std::strcmp(up.name(), book) != 0;
+            documentBooks.push_back({node, path, outermost});
+        }
         return true;
     });
     knownByFoldedPath.clear();
     if (volumeKindOf(media.root).keepsFatRules()) {
-        for (const QString& path : std::as_const(knownPaths))
-            knownByFoldedPath.insert(path.toCaseFolded(), path);
+        for (auto it = knownPaths.constBegin(); it != knownPaths.constEnd(); ++it)
+            knownByFoldedPath.insert(it.key().toCaseFolded(), it.key());
     }
     canonicalRoot = QFileInfo(media.root).canonicalFilePath();
     visitedDirs.clear();
     depth = 0;
-    scanDirectory(QString(), QString(), 0, QString(), media.root);
+    scanDirectory(QString(), QString(), 0, QString(), media.root, canonicalRoot);
+    // Every record of a book the scan found is marked, in one pass rather than a look-up by
+    // its long path for each.
+    const QString keyOfRoot = media.cacheKey(QString());
+    for (auto it = media.bookCache.begin(); it != media.bookCache.end(); ++it) {
+        const QString& key = it.key();
+        if (!it->fromFile && key.startsWith(keyOfRoot) &&
+            knownPaths.value(QString::fromRawData(key.constData() + keyOfRoot.size(),
+                                                  key.size() - keyOfRoot.size())))
+            it->fromFile = true;
+    }
     // A cancelled scan leaves books unmarked that are there: removing them would lose them.
     return !report.cancelRequested();
+}
+
+bool UpdateRun::foundByScan(const QString& relativePath) const
+{
+    return knownPaths.value(belowRoot(relativePath));
 }
 
 void UpdateRun::leaveOut(const QString& why, const QString& path)
@@ -127,13 +128,13 @@ void UpdateRun::leaveOut(const QString& why, const QString& path)
 }
 
 void UpdateRun::scanDirectory(const QString& numberPrefix, const QString& parentName, qint32 index,
-                              const QString& numberFormat, const QString& directory)
+                              const QString& numberFormat, const QString& directory,
+                              const QString& canonical)
 {
     if (report.cancelRequested())
         return;
     // A link may lead back up the tree or off the volume: every folder is read once, and only
     // on the volume.
-    const QString canonical = QFileInfo(directory).canonicalFilePath();
     if (canonical.isEmpty() || canonicalRoot.isEmpty() || !isWithinRoot(canonical, canonicalRoot) ||
         visitedDirs.contains(canonical))
         return;
@@ -151,28 +152,30 @@ void UpdateRun::scanDirectory(const QString& numberPrefix, const QString& parent
 
     writeUpdateLine(report, directory + QLatin1Char('\n'));
 
-    const QFileInfoList listing = QDir(directory).entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDir::Name | QDir::DirsFirst);
-    // The listing passes over names it cannot spell, and so would the database.
-    for (const UnspelledName& name : namesNotUtf8(directory)) {
-        if (name.directory || bookKindOf(name.shown, settings.fb2_pattern) != KindNone)
+    const ScanListing scanListing = listForScan(directory);
+    const std::vector<ScanEntry>& listing = scanListing.entries;
+    // The database cannot name what the listing cannot spell.
+    for (const ScanEntry& entry : scanListing.notUtf8) {
+        if (entry.kind == ScanEntry::Directory ||
+            bookKindOf(entry.name, settings.fb2_pattern) != KindNone)
             leaveOut(Media::tr("left out, the name is not UTF-8: %1"),
-                     childPath(directory, name.shown));
+                     childPath(directory, entry.name));
     }
 
     // Unlisted folders, then what index.order names in its order, then the unlisted files.
+    const auto isDir = [&](qsizetype i) { return listing[size_t(i)].kind == ScanEntry::Directory; };
+    const qsizetype count = qsizetype(listing.size());
     std::vector<qsizetype> ordered;
-    ordered.reserve(size_t(listing.size()));
+    ordered.reserve(listing.size());
     {
-        std::vector<bool> taken(size_t(listing.size()), false);
+        std::vector<bool> taken(listing.size(), false);
         std::vector<qsizetype> listed;
         const QStringList lines = readOrderLines(directory, media.root);
         if (!lines.isEmpty()) {
             QHash<QString, qsizetype> byName;
-            byName.reserve(listing.size());
-            for (qsizetype i = listing.size() - 1; i >= 0; --i)
-                byName.insert(listing.at(i).fileName(), i);
+            byName.reserve(count);
+            for (qsizetype i = count - 1; i >= 0; --i)
+                byName.insert(listing[size_t(i)].name, i);
             for (const QString& line : lines) {
                 const auto it = byName.constFind(line);
                 if (line.isEmpty() || it == byName.constEnd() || taken[size_t(it.value())])
@@ -181,85 +184,102 @@ void UpdateRun::scanDirectory(const QString& numberPrefix, const QString& parent
                 listed.push_back(it.value());
             }
         }
-        for (qsizetype i = 0; i < listing.size(); ++i) {
-            if (!taken[size_t(i)] && listing.at(i).isDir())
+        for (qsizetype i = 0; i < count; ++i) {
+            if (!taken[size_t(i)] && isDir(i))
                 ordered.push_back(i);
         }
         ordered.insert(ordered.end(), listed.begin(), listed.end());
-        for (qsizetype i = 0; i < listing.size(); ++i) {
-            if (!taken[size_t(i)] && !listing.at(i).isDir())
+        for (qsizetype i = 0; i < count; ++i) {
+            if (!taken[size_t(i)] && !isDir(i))
                 ordered.push_back(i);
         }
     }
 
+    // Paths below the volume's root are made from the folder's, as devicePath would make them.
+    const QString relativeDirectory = media.devicePath(directory);
+    const QString relativePrefix =
+        relativeDirectory.isEmpty() ? QString() : relativeDirectory + QLatin1Char('/');
     std::vector<Kept> kept;
     kept.reserve(ordered.size());
     qsizetype keptDirectories = 0;
     for (const qsizetype i : ordered) {
         if (report.cancelRequested())
             return;
-        const QFileInfo& entry = listing.at(i);
-        if (entry.isSymLink()) {
-            const QString target = entry.canonicalFilePath();
+        const ScanEntry& entry = listing[size_t(i)];
+        QString fullPath;
+        const auto full = [&]() -> const QString& {
+            if (fullPath.isEmpty())
+                fullPath = childPath(directory, entry.name);
+            return fullPath;
+        };
+        QString target;
+        if (entry.link) {
+            target = QFileInfo(full()).canonicalFilePath();
             if (target.isEmpty() || !isWithinRoot(target, canonicalRoot) ||
-                (entry.isDir() && visitedDirs.contains(target)))
+                (entry.kind == ScanEntry::Directory && visitedDirs.contains(target)))
                 continue;
         }
-        const QString fullPath = childPath(directory, entry.fileName());
         // What goes into the database is XML, which cannot carry every character of a name.
-        const bool spellable = !holdsForbiddenCharacter(entry.fileName());
-        if (entry.isDir()) {
+        const bool spellable = !holdsForbiddenCharacter(entry.name);
+        if (entry.kind == ScanEntry::Directory) {
             if (!spellable) {
-                leaveOut(Media::tr("left out, the name holds control characters: %1"), fullPath);
+                leaveOut(Media::tr("left out, the name holds control characters: %1"), full());
                 continue;
             }
-            kept.push_back({i, true, QString()});
+            kept.push_back({i, true, entry.link ? target : childPath(canonical, entry.name)});
             ++keptDirectories;
             continue;
         }
         // The loader keys its records by the device-relative path; the scan meets them there,
         // in the spelling the document has when the volume ignores case.
-        QString relativePath = media.devicePath(fullPath);
-        if (!knownByFoldedPath.isEmpty() && !knownPaths.contains(relativePath))
+        QString relativePath = relativePrefix + entry.name;
+        auto knownPath = knownPaths.find(relativePath);
+        if (!knownByFoldedPath.isEmpty() && knownPath == knownPaths.end()) {
             relativePath = knownByFoldedPath.value(relativePath.toCaseFolded(), relativePath);
-        const QString key = media.cacheKey(relativePath);
-        const BookKind kind = bookKindOf(fullPath, settings.fb2_pattern);
+            knownPath = knownPaths.find(relativePath);
+        }
         // The document decides what is known, not the kind or the record: a book that has an
         // element keeps it and never gets a second one.
-        const bool known = knownPaths.contains(relativePath);
-        if ((kind == KindNone || isForeignCompanion(entry.fileName())) && !known)
-            continue;
+        const bool known = knownPath != knownPaths.end();
+        BookKind kind = KindNone;
+        if (!known) {
+            kind = bookKindOf(full(), settings.fb2_pattern);
+            if (kind == KindNone || isForeignCompanion(entry.name))
+                continue;
+        }
         if (!spellable) {
-            leaveOut(Media::tr("left out, the name holds control characters: %1"), fullPath);
+            leaveOut(Media::tr("left out, the name holds control characters: %1"), full());
             continue;
         }
-        if (!entry.isFile()) {
-            leaveOut(Media::tr("left out, not a regular file: %1"), fullPath);
+        if (entry.kind != ScanEntry::File) {
+            leaveOut(Media::tr("left out, not a regular file: %1"), full());
             continue;
         }
         if (known) {
-            if (const auto record = media.bookCache.find(key); record != media.bookCache.end())
-                record->fromFile = true;
-            kept.push_back({i, false, relativePath});
+            // Found, in the spelling that also ends its cache key.
+            *knownPath = true;
+            // The document's own text, rather than a second copy of it.
+            kept.push_back({i, false, knownPath.key()});
             continue;
         }
         // A known record is taken from the cache; reading an unknown book puts it there.
+        const QString key = media.cacheKey(relativePath);
         BookInfo read;
         if (!readBookInfo(read, media.bookCache, key, kind)) {
-            if (entry.size() > kMaxBookFileBytes)
+            if (QFileInfo(full()).size() > kMaxBookFileBytes)
                 leaveOut(Media::tr("left out, larger than %1 MB: %2").arg(kMaxBookFileBytes >> 20),
-                         fullPath);
+                         full());
             continue;
         }
         const auto record = media.bookCache.find(key);
         if (record == media.bookCache.end())
             continue;
         record->fromFile = true;
-        knownPaths.insert(relativePath);
+        knownPaths.insert(relativePath, true);
         plan.added.append({relativePath, *record});
         // A file that may be a book moved here is told of once the whole volume is seen.
         if (!noteMoveCandidate(plan.added.size() - 1))
-            writeUpdateLine(report, Media::tr("    new book       - %1\n").arg(fullPath));
+            writeUpdateLine(report, Media::tr("    new book       - %1\n").arg(full()));
         kept.push_back({i, false, relativePath});
     }
 
@@ -267,7 +287,6 @@ void UpdateRun::scanDirectory(const QString& numberPrefix, const QString& parent
     QString name;
     bool named = false;
     QString childFormat;
-    const QString relativeDirectory = media.devicePath(directory);
     QString booksRoot = media.cacheMode ? settings.root_sd : settings.root_prs;
     while (booksRoot.startsWith(QLatin1Char('/')))
         booksRoot.remove(0, 1);
@@ -306,14 +325,17 @@ void UpdateRun::scanDirectory(const QString& numberPrefix, const QString& parent
         static const QRegularExpression leadingNumber(QStringLiteral("^[0-9.]+\\s+(.*)$"));
         nameForChildren.replace(leadingNumber, QStringLiteral("\\1"));
     }
+    // A folder below that makes a collection of the same name replaces the list, which stays
+    // where it is.
+    QStringList* items = named && !name.isEmpty() ? &scanned[name] : nullptr;
     qint32 counter = 0;
     for (const Kept& k : kept) {
         if (k.directory) {
             ++counter;
             scanDirectory(ownNumber, nameForChildren, counter, childFormat,
-                          childPath(directory, listing.at(k.entry).fileName()));
-        } else if (named && !name.isEmpty()) {
-            scanned[name].append(k.path);
+                          childPath(directory, listing[size_t(k.entry)].name), k.path);
+        } else if (items) {
+            items->append(k.path);
         }
     }
 }

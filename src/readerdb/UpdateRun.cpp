@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -67,6 +68,59 @@ std::vector<pugi::xml_node> elementsOutside(pugi::xml_node from, const char* nam
     return found;
 }
 
+// The collections made anew, found again by their sets of books. A set is looked up by a digest
+// of its paths' hashes and compared in full only where the digests agree, rather than sorting
+// and joining every collection's paths.
+class BookSets
+{
+public:
+    void add(const QStringList& paths, const QString& title)
+    {
+        byDigest.insert(digest(paths), qsizetype(entries.size()));
+        entries.push_back({paths, title});
+    }
+    // The title of the collection last added with the same set of books; empty when none.
+    QString titleOf(const QStringList& paths) const
+    {
+        const size_t key = digest(paths);
+        QStringList set;
+        for (auto it = byDigest.constFind(key); it != byDigest.constEnd() && it.key() == key;
+             ++it) {
+            if (set.isEmpty())
+                set = sorted(paths);
+            const Entry& entry = entries[size_t(it.value())];
+            if (sorted(entry.paths) == set)
+                return entry.title;
+        }
+        return QString();
+    }
+
+private:
+    static QStringList sorted(QStringList paths)
+    {
+        paths.sort();
+        paths.removeDuplicates();
+        return paths;
+    }
+    static size_t digest(const QStringList& paths)
+    {
+        std::vector<size_t> hashes;
+        hashes.reserve(size_t(paths.size()));
+        for (const QString& path : paths)
+            hashes.push_back(qHash(path));
+        std::sort(hashes.begin(), hashes.end());
+        hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
+        return qHashRange(hashes.cbegin(), hashes.cend());
+    }
+    struct Entry {
+        QStringList paths;
+        QString title;
+    };
+    std::vector<Entry> entries;
+    // Newest first among equal digests, so the last collection added with a set wins.
+    QMultiHash<size_t, qsizetype> byDigest;
+};
+
 } // namespace
 
 UpdateRun::UpdateRun(Media& media, Report& report, const Settings& settings)
@@ -88,20 +142,19 @@ bool UpdateRun::makePlan()
 void UpdateRun::indexKnownBySize()
 {
     knownIndexed = true;
-    QHash<QString, int> paths;
-    const auto books =
-        elementsOutside(*media.doc, media.tag("xs1:text"), media.tag("xs1:playlist"), false);
-    for (const pugi::xml_node& text : books)
-        ++paths[attributeText(text, "path")];
-    for (const pugi::xml_node& text : books) {
-        const pugi::xml_attribute size = text.attribute("size");
-        const QString path = attributeText(text, "path");
+    known.reserve(documentBooks.size());
+    knownBySize.reserve(documentBooks.size());
+    for (const DocumentBook& book : documentBooks) {
+        const pugi::xml_attribute size = book.element.attribute("size");
         // A path two elements share names no one book that could have moved.
-        if (!size || paths.value(path) != 1)
+        if (!size || (!sharedPaths.isEmpty() && sharedPaths.contains(book.path)))
             continue;
-        knownBySize.insert(toInt32(size.value()), qsizetype(known.size()));
-        known.push_back({text, path});
+        knownBySize.emplace_back(toInt32(size.value()), qsizetype(known.size()));
+        known.push_back({&book});
     }
+    std::sort(knownBySize.begin(), knownBySize.end(), [](const auto& a, const auto& b) {
+        return a.first < b.first || (a.first == b.first && a.second > b.second);
+    });
 }
 
 bool UpdateRun::noteMoveCandidate(qsizetype added)
@@ -111,20 +164,22 @@ bool UpdateRun::noteMoveCandidate(qsizetype added)
     const BookInfo& info = plan.added.at(added).info;
     Candidate candidate{added, {}};
     qint64 seconds = -2;
-    for (auto it = knownBySize.constFind(info.size);
-         it != knownBySize.constEnd() && it.key() == info.size; ++it) {
-        Known& k = known[size_t(it.value())];
-        if (bookKindOf(k.path, settings.fb2_pattern) != info.kind)
+    for (auto it =
+             std::lower_bound(knownBySize.cbegin(), knownBySize.cend(), info.size,
+                              [](const auto&entry, qint32 size) { return entry.first < size; });
+         it != knownBySize.cend() && it->first == info.size; ++it) {
+        Known& k = known[size_t(it->second)];
+        if (bookKindOf(k.book->path, settings.fb2_pattern) != info.kind)
             continue;
         if (k.gone < 0) {
-            k.gone = QFileInfo(media.cacheKey(k.path)).isFile() ? 0 : 1;
-            k.seconds = bookDateSeconds(attributeText(k.element, "date"));
+            k.gone = QFileInfo(media.cacheKey(k.book->path)).isFile() ? 0 : 1;
+            k.seconds = bookDateSeconds(attributeText(k.book->element, "date"));
         }
         if (seconds == -2)
             seconds = bookDateSeconds(info.date);
         if (k.gone == 1 && k.seconds >= 0 && seconds >= 0 &&
             std::abs(k.seconds - seconds) <= kSameTimeSeconds)
-            candidate.known.append(it.value());
+            candidate.known.append(it->second);
     }
     if (candidate.known.isEmpty())
         return false;
@@ -146,7 +201,7 @@ void UpdateRun::matchMoves()
         const QString to = plan.added.at(c.added).path;
         const QString full = media.cacheKey(to);
         if (c.known.size() == 1 && claims.value(c.known.front()) == 1) {
-            const QString from = known[size_t(c.known.front())].path;
+            const QString from = known[size_t(c.known.front())].book->path;
             plan.moved.append({from, to});
             movedAway.insert(c.added);
             writeUpdateLine(
@@ -157,7 +212,7 @@ void UpdateRun::matchMoves()
         writeUpdateLine(report, Media::tr("    new book       - %1\n").arg(full));
         QStringList others;
         for (qsizetype k : c.known)
-            others.append(known[size_t(k)].path);
+            others.append(known[size_t(k)].book->path);
         writeUpdateLine(report,
                         Media::tr("    not taken for a move, more than one book fits: %1 - %2\n")
                             .arg(full, others.join(QStringLiteral(", "))));
@@ -195,14 +250,14 @@ bool UpdateRun::findGone()
     QSet<QString> movedFrom;
     for (const UpdatePlan::Move& move : std::as_const(plan.moved))
         movedFrom.insert(move.from);
-    for (const pugi::xml_node& text :
-         elementsOutside(*media.doc, media.tag("xs1:text"), collection, true)) {
-        const QString path = attributeText(text, "path");
-        const auto record = media.bookCache.constFind(media.cacheKey(path));
+    for (const DocumentBook& book : documentBooks) {
+        if (!book.outermost)
+            continue;
+        const QString& path = book.path;
         // A book the scan did not take (a kind it does not know, a folder it did not enter) is
         // still there while its file is: its reading position and bookmarks stay.
-        if ((record == media.bookCache.constEnd() || !record->fromFile) &&
-            !movedFrom.contains(path) && !QFileInfo(media.cacheKey(path)).isFile())
+        if (!foundByScan(path) && !movedFrom.contains(path) &&
+            !QFileInfo(media.cacheKey(path)).isFile())
             plan.removed.append(path);
         if (!goOn())
             return false;
@@ -217,23 +272,20 @@ void UpdateRun::planCollections()
     QHash<QString, QString> movedTo;
     for (const UpdatePlan::Move& move : std::as_const(plan.moved))
         movedTo.insert(move.from, move.to);
-    // The books after the update, by id as the document has them now, and in document order.
-    QHash<qint32, QString> pathOfId;
-    QStringList books;
-    for (const pugi::xml_node& text :
-         elementsOutside(*media.doc, media.tag("xs1:text"), collection, false)) {
-        const QString path = attributeText(text, "path");
-        if (removed.contains(path))
-            continue;
-        const QString now = movedTo.value(path, path);
-        pathOfId.insert(toInt32(text.attribute("id").value()), now);
-        books.append(now);
-    }
-    books = plan.addedPaths() + books;
+    // The books after the update, each with its path then, in document order.
+    const auto forEachBookLeft = [&](const auto& visit) {
+        for (const DocumentBook& book : documentBooks) {
+            if (!removed.contains(book.path))
+                visit(book, movedTo.isEmpty() ? book.path : movedTo.value(book.path, book.path));
+        }
+    };
 
     const QString othersName = media.cacheMode ? settings.others_sdname : settings.others_prsname;
     bool othersMade = false;
     if (settings.create_others) {
+        QStringList books = plan.addedPaths();
+        books.reserve(books.size() + qsizetype(documentBooks.size()));
+        forEachBookLeft([&](const DocumentBook&, const QString& path) { books.append(path); });
         QSet<QString> inCollections;
         for (const QStringList& items : std::as_const(scanned)) {
             for (const QString& path : items)
@@ -273,21 +325,26 @@ void UpdateRun::planCollections()
     // Titles without their numbers, and sets of books, of the collections made anew.
     static const QRegularExpression number(QStringLiteral("^[0-9.]+\\s+"));
     const auto unnumbered = [](QString title) { return title.remove(number); };
-    const auto bookSet = [](QStringList paths) {
-        paths.sort();
-        paths.removeDuplicates();
-        return paths.join(QLatin1Char('\n'));
-    };
     QHash<QString, QString> freshByNumberless;
-    QHash<QString, QString> freshBySet;
     for (const UpdatePlan::Collection& made : std::as_const(plan.made)) {
-        if (oldTitles.contains(made.title))
-            continue;
-        if (settings.enumerate_collections)
+        if (settings.enumerate_collections && !oldTitles.contains(made.title))
             freshByNumberless.insert(unnumbered(made.title), made.title);
-        if (!made.items.isEmpty())
-            freshBySet.insert(bookSet(made.items), made.title);
     }
+    // Made only for a collection whose title is not made again: the sets of books of the
+    // collections made anew, and the books by the id the document has for them now.
+    BookSets freshBySet;
+    QHash<qint32, QString> pathOfId;
+    bool setsMade = false;
+    const auto makeSets = [&] {
+        setsMade = true;
+        for (const UpdatePlan::Collection& made : std::as_const(plan.made)) {
+            if (!oldTitles.contains(made.title) && !made.items.isEmpty())
+                freshBySet.add(made.items, made.title);
+        }
+        forEachBookLeft([&](const DocumentBook& book, const QString& path) {
+            pathOfId.insert(toInt32(book.element.attribute("id").value()), path);
+        });
+    };
     QSet<QString> renamedTo;
     for (const pugi::xml_node& element : oldElements) {
         UpdatePlan::OldCollection old{attributeText(element, "title"), false, QString()};
@@ -300,6 +357,8 @@ void UpdateRun::planCollections()
         if (settings.enumerate_collections)
             to = freshByNumberless.value(unnumbered(old.title));
         if (to.isEmpty() || renamedTo.contains(to)) {
+            if (!setsMade)
+                makeSets();
             QStringList items;
             for (pugi::xml_node item = element.child(media.tag("xs1:item")); item;
                  item = item.next_sibling(media.tag("xs1:item"))) {
@@ -307,7 +366,7 @@ void UpdateRun::planCollections()
                 if (path != pathOfId.constEnd())
                     items.append(*path);
             }
-            to = items.isEmpty() ? QString() : freshBySet.value(bookSet(items));
+            to = items.isEmpty() ? QString() : freshBySet.titleOf(items);
         }
         if (!to.isEmpty() && !renamedTo.contains(to)) {
             renamedTo.insert(to);

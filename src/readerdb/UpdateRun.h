@@ -10,6 +10,7 @@
 
 #include <pugixml.hpp>
 
+#include <utility>
 #include <vector>
 
 class Media;
@@ -40,10 +41,15 @@ public:
     UpdatePlan plan;
 
 private:
-    // A book element the scan may find moved: its kind, size and date, read once.
-    struct Known {
+    // A book element outside the collections, with its path, read once.
+    struct DocumentBook {
         pugi::xml_node element;
         QString path;
+        bool outermost; // not inside another book element
+    };
+    // A book element the scan may find moved: its kind, size and date, read once.
+    struct Known {
+        const DocumentBook* book;
         qint64 seconds = -1; // its date; -1: none that reads as one
         int gone = -1;       // whether its file is gone; -1: not looked at yet
     };
@@ -54,7 +60,10 @@ private:
     };
 
     void scanDirectory(const QString& numberPrefix, const QString& parentName, qint32 index,
-                       const QString& numberFormat, const QString& directory);
+                       const QString& numberFormat, const QString& directory,
+                       const QString& canonical);
+    // Whether the scan found the book of this document path on the volume.
+    bool foundByScan(const QString& relativePath) const;
     void leaveOut(const QString& why, const QString& path);
     // The known books the new book could be, when any; false when it is surely new.
     bool noteMoveCandidate(qsizetype added);
@@ -64,8 +73,13 @@ private:
     Report& report;
     const Settings& settings;
 
-    // The paths of the books the document knows.
-    QSet<QString> knownPaths;
+    // The document's books, in document order; the document does not change until the plan is
+    // made.
+    std::vector<DocumentBook> documentBooks;
+    // The paths of the books the document knows and of those the scan adds, each with whether
+    // the scan found its file; and the paths that more than one book element has.
+    QHash<QString, bool> knownPaths;
+    QSet<QString> sharedPaths;
     // On a volume that ignores letter case, the document's paths by their case-folded text: one
     // file the document names in another spelling than the volume shows.
     QHash<QString, QString> knownByFoldedPath;
@@ -78,7 +92,8 @@ private:
     // Book elements by their "size", built when the first new file is met.
     bool knownIndexed = false;
     std::vector<Known> known;
-    QMultiHash<qint32, qsizetype> knownBySize;
+    // (size, index into known) by size; among equal sizes the later book first.
+    std::vector<std::pair<qint32, qsizetype>> knownBySize;
     // New files held back from "new book" until the moves are known.
     std::vector<Candidate> candidates;
 };

@@ -350,20 +350,17 @@ void Settings::rebuildRules()
 
 bool isFb2File(const QString& name, const QString& fb2Pattern)
 {
-    // The directory scan asks for every file; compile the patterns once per pattern text.
+    // The directory scan asks for every file: compile the patterns once per pattern text, and
+    // test a plain suffix such as "*.fb2" as text.
     thread_local QString cachedText;
-    thread_local QList<QRegularExpression> cached;
+    thread_local WildcardSet cached;
     thread_local bool cacheValid = false;
     if (!cacheValid || fb2Pattern != cachedText) {
-        cached = wildcardList(fb2Pattern, Qt::CaseInsensitive);
+        cached = WildcardSet(fb2Pattern, Qt::CaseInsensitive);
         cachedText = fb2Pattern;
         cacheValid = true;
     }
-    for (const QRegularExpression& rx : std::as_const(cached)) {
-        if (rx.match(name).hasMatch())
-            return true;
-    }
-    return false;
+    return cached.matches(name);
 }
 
 BookKind bookKindOf(const QString& name, const QString& fb2Pattern)
