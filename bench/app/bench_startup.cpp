@@ -1,13 +1,17 @@
 // Start-up to the first frame: a fresh process of the application, from its start until its main
 // window has been exposed and painted, beside a bare Qt program that shows one empty main window
-// of the same size (bare_window). Both end at their first frame (QUIREBAY_EXIT_AFTER_FIRST_FRAME),
-// so that no teardown is timed. Each round starts one of each, taking turns; the figures are the
-// medians over the rounds: wall time and processor time (user and system, from wait4), and
-// ours / limit.
+// of the same size (bare_window, the limit), and the same window with one line of text
+// (bare_window --text: the fonts loaded, as any window with text needs). All end at their first
+// frame (QUIREBAY_EXIT_AFTER_FIRST_FRAME), so that no teardown is timed. Each round starts one of
+// each, the order turning from round to round; the figures are the medians over the rounds: wall
+// time and processor time (user and system, from wait4), and ours / limit ("ratio") and ours /
+// text window ("text_ratio").
 // books=0: no reader is found (the start-up then says so); books=N: a reader given with --volume,
 // whose database of N books is loaded before the first frame.
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise (e.g. xcb under xvfb-run), with settings,
 // data and cache in a private folder. Target: within 1.15 times the limit.
+// STARTUP_PROGRAM names another build of the application to time in place of this tree's one
+// (figures before and after a change, each against the same limits).
 
 #include "support/ReaderFixtures.h"
 
@@ -19,6 +23,7 @@
 #include <ctime>
 #include <vector>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -54,8 +59,14 @@ bool run(const std::vector<QByteArray>& command, Figures& figures)
         argv.push_back(const_cast<char*>(part.constData()));
     argv.push_back(nullptr);
     const double start = nowMs();
+    // Their debug lines would interleave with the table.
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    const int spawned = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0)
         return false;
     int status = 0;
     rusage usage{};
@@ -103,41 +114,55 @@ QByteArray readerWith(int books)
     return QFile::encodeName(root);
 }
 
+struct Timed {
+    std::vector<QByteArray> command;
+    std::vector<double> wall;
+    std::vector<double> cpu;
+};
+
 void BM_StartupToFirstFrame(benchmark::State& state)
 {
     const int books = static_cast<int>(state.range(0));
-    std::vector<QByteArray> ours = {QUIREBAY_PROGRAM};
+    const QByteArray program = qEnvironmentVariableIsEmpty("STARTUP_PROGRAM")
+                                   ? QByteArray(QUIREBAY_PROGRAM)
+                                   : qgetenv("STARTUP_PROGRAM");
+    Timed ours{{program}, {}, {}};
     if (books > 0)
-        ours.insert(ours.end(), {"--volume", readerWith(books)});
-    const std::vector<QByteArray> limit = {BARE_WINDOW_PROGRAM};
+        ours.command.insert(ours.command.end(), {"--volume", readerWith(books)});
+    Timed limit{{BARE_WINDOW_PROGRAM}, {}, {}};
+    Timed text{{BARE_WINDOW_PROGRAM, "--text"}, {}, {}};
+    std::vector<Timed*> order = {&ours, &limit, &text};
 
-    // Both once untimed: the libraries in the page cache, the settings written.
-    Figures o;
-    Figures l;
-    if (!run(ours, o) || !run(limit, l)) {
-        state.SkipWithError("a child failed");
-        return;
-    }
-    std::vector<double> oursWall, oursCpu, limitWall, limitCpu;
-    bool oursFirst = true;
-    for (auto _ : state) {
-        const bool ok = oursFirst ? run(ours, o) && run(limit, l) : run(limit, l) && run(ours, o);
-        if (!ok) {
+    // Each once untimed: the libraries in the page cache, the settings written.
+    for (Timed* timed : order) {
+        Figures figures;
+        if (!run(timed->command, figures)) {
             state.SkipWithError("a child failed");
             return;
         }
-        oursFirst = !oursFirst;
-        oursWall.push_back(o.wallMs);
-        oursCpu.push_back(o.cpuMs);
-        limitWall.push_back(l.wallMs);
-        limitCpu.push_back(l.cpuMs);
     }
-    state.counters["ours_wall_ms"] = median(oursWall);
-    state.counters["limit_wall_ms"] = median(limitWall);
-    state.counters["wall_ratio"] = median(oursWall) / median(limitWall);
-    state.counters["ours_cpu_ms"] = median(oursCpu);
-    state.counters["limit_cpu_ms"] = median(limitCpu);
-    state.counters["cpu_ratio"] = median(oursCpu) / median(limitCpu);
+    for (auto _ : state) {
+        for (Timed* timed : order) {
+            Figures figures;
+            if (!run(timed->command, figures)) {
+                state.SkipWithError("a child failed");
+                return;
+            }
+            timed->wall.push_back(figures.wallMs);
+            timed->cpu.push_back(figures.cpuMs);
+        }
+        std::rotate(order.begin(), order.begin() + 1, order.end());
+    }
+    state.counters["ours_wall_ms"] = median(ours.wall);
+    state.counters["limit_wall_ms"] = median(limit.wall);
+    state.counters["text_wall_ms"] = median(text.wall);
+    state.counters["wall_ratio"] = median(ours.wall) / median(limit.wall);
+    state.counters["wall_text_ratio"] = median(ours.wall) / median(text.wall);
+    state.counters["ours_cpu_ms"] = median(ours.cpu);
+    state.counters["limit_cpu_ms"] = median(limit.cpu);
+    state.counters["text_cpu_ms"] = median(text.cpu);
+    state.counters["cpu_ratio"] = median(ours.cpu) / median(limit.cpu);
+    state.counters["cpu_text_ratio"] = median(ours.cpu) / median(text.cpu);
 }
 
 } // namespace
