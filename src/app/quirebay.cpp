@@ -6,6 +6,7 @@
 #include "dialogs/WindowState.h"
 #include "panel/FPanel.h"
 #include "panel/NameEdit.h"
+#include "panel/PanelIcons.h"
 #include "settings/Settings.h"
 #include "ui_quirebay.h"
 
@@ -21,9 +22,10 @@ namespace
 {
 const QString mainGroup = QStringLiteral("MainWindow");
 
+// Shared by the menu and the tool bar, and read only once drawn: most menu images never are.
 QIcon icon(const char* name)
 {
-    return QIcon(QStringLiteral(":/icons/Graphics/") + QLatin1String(name));
+    return imageIcon(QStringLiteral(":/icons/Graphics/") + QLatin1String(name));
 }
 } // namespace
 
