@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QTimer>
 #include <QWindow>
 
 #include <cstdio>
@@ -27,14 +26,13 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        // The window paints while it handles the expose; the zero timer runs after that.
+        // The window paints while it handles the exposure: handled here, the exit follows the
+        // painting and comes before anything the exposure has queued.
         if (event->type() == QEvent::Expose && watched->isWindowType() &&
             static_cast<QWindow*>(watched)->isExposed()) {
-            QCoreApplication::instance()->removeEventFilter(this);
-            QTimer::singleShot(0, [] {
-                std::fflush(nullptr);
-                std::_Exit(0);
-            });
+            watched->event(event);
+            std::fflush(nullptr);
+            std::_Exit(0);
         }
         return false;
     }

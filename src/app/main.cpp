@@ -106,7 +106,7 @@ int main(int argc, char** argv)
     }
 
     auto window = std::make_unique<quirebay>();
-    window->restoreAndShow();
+    window->restoreAndShowFirst();
     const int code = app.exec();
     window.reset();
     return code;

@@ -1,5 +1,6 @@
 #include "app/quirebay.h"
 
+#include "app/AfterFirstFrame.h"
 #include "app/ReaderArrival.h"
 #include "common/Questions.h"
 #include "dialogs/Info.h"
@@ -256,6 +257,18 @@ FPanel* quirebay::activePanel() const
 
 void quirebay::restoreAndShow()
 {
+    showRestored();
+    openReaderPanel();
+}
+
+void quirebay::restoreAndShowFirst()
+{
+    afterFirstFrame(this, [this] { openReaderPanel(); });
+    showRestored();
+}
+
+void quirebay::showRestored()
+{
     arrival->start();
     restoreWindowGeometry(this, mainGroup, 0.8);
     QSettings store;
@@ -268,20 +281,23 @@ void quirebay::restoreAndShow()
         ui->pSplitter->setSizes(sizes);
     }
     const QString localDir = store.value(QStringLiteral("LocalDir"), QString()).toString();
-    const QString eBookDir =
-        store.value(QStringLiteral("eBookDir"), QStringLiteral("/")).toString();
     store.endGroup();
     show();
 
     showStartDirectory(rFPanel, localDir);
     rFPanel->setActive(false);
+}
 
+void quirebay::openReaderPanel()
+{
     bool opened = false;
     const bool found = lFPanel->findDevice(&opened);
     if (found && opened)
         return;
     if (!found)
         questions().information(this, tr("Not found"), tr("Neither eBook nor SD-card found"));
+    const QString eBookDir =
+        QSettings().value(mainGroup + QStringLiteral("/eBookDir"), QStringLiteral("/")).toString();
     showStartDirectory(lFPanel, eBookDir);
     lFPanel->setActive(false);
 }
