@@ -269,7 +269,6 @@ void quirebay::restoreAndShowFirst()
 
 void quirebay::showRestored()
 {
-    arrival->start();
     restoreWindowGeometry(this, mainGroup, 0.8);
     QSettings store;
     store.beginGroup(mainGroup);
@@ -290,6 +289,8 @@ void quirebay::showRestored()
 
 void quirebay::openReaderPanel()
 {
+    // Watching from before the search, so that a reader that comes meanwhile is not missed.
+    arrival->start();
     bool opened = false;
     const bool found = lFPanel->findDevice(&opened);
     if (found && opened)

@@ -91,7 +91,8 @@ private:
     void showStartDirectory(FPanel* panel, const QString& dir);
     // The window at its stored place and size, with the local panel.
     void showRestored();
-    // The left panel on the reader when one is found, else on the stored directory.
+    // Follows the volumes from now on; the left panel on the reader when one is found, else on
+    // the stored directory.
     void openReaderPanel();
 
     Ui::MainWindow* ui;
