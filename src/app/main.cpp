@@ -1,3 +1,4 @@
+#include "app/FirstFrameExit.h"
 #include "app/Translations.h"
 #include "app/quirebay.h"
 #include "bookinfo/InfoCommand.h"
@@ -69,6 +70,7 @@ int main(int argc, char** argv)
     }
 
     QApplication app(argc, argv);
+    FirstFrameExit::installIfAsked();
     setIdentity();
     CommandLineOptions options;
     if (const int code = applyCommandLine(options); code >= 0)
@@ -104,7 +106,7 @@ int main(int argc, char** argv)
     }
 
     auto window = std::make_unique<quirebay>();
-    window->restoreAndShow();
+    window->restoreAndShowFirst();
     const int code = app.exec();
     window.reset();
     return code;

@@ -1,11 +1,13 @@
 #include "app/quirebay.h"
 
+#include "app/AfterFirstFrame.h"
 #include "app/ReaderArrival.h"
 #include "common/Questions.h"
 #include "dialogs/Info.h"
 #include "dialogs/WindowState.h"
 #include "panel/FPanel.h"
 #include "panel/NameEdit.h"
+#include "panel/PanelIcons.h"
 #include "settings/Settings.h"
 #include "ui_quirebay.h"
 
@@ -21,9 +23,10 @@ namespace
 {
 const QString mainGroup = QStringLiteral("MainWindow");
 
+// Shared by the menu and the tool bar, and read only once drawn: most menu images never are.
 QIcon icon(const char* name)
 {
-    return QIcon(QStringLiteral(":/icons/Graphics/") + QLatin1String(name));
+    return imageIcon(QStringLiteral(":/icons/Graphics/") + QLatin1String(name));
 }
 } // namespace
 
@@ -254,7 +257,18 @@ FPanel* quirebay::activePanel() const
 
 void quirebay::restoreAndShow()
 {
-    arrival->start();
+    showRestored();
+    openReaderPanel();
+}
+
+void quirebay::restoreAndShowFirst()
+{
+    afterFirstFrame(this, [this] { openReaderPanel(); });
+    showRestored();
+}
+
+void quirebay::showRestored()
+{
     restoreWindowGeometry(this, mainGroup, 0.8);
     QSettings store;
     store.beginGroup(mainGroup);
@@ -266,20 +280,25 @@ void quirebay::restoreAndShow()
         ui->pSplitter->setSizes(sizes);
     }
     const QString localDir = store.value(QStringLiteral("LocalDir"), QString()).toString();
-    const QString eBookDir =
-        store.value(QStringLiteral("eBookDir"), QStringLiteral("/")).toString();
     store.endGroup();
     show();
 
     showStartDirectory(rFPanel, localDir);
     rFPanel->setActive(false);
+}
 
+void quirebay::openReaderPanel()
+{
+    // Watching from before the search, so that a reader that comes meanwhile is not missed.
+    arrival->start();
     bool opened = false;
     const bool found = lFPanel->findDevice(&opened);
     if (found && opened)
         return;
     if (!found)
         questions().information(this, tr("Not found"), tr("Neither eBook nor SD-card found"));
+    const QString eBookDir =
+        QSettings().value(mainGroup + QStringLiteral("/eBookDir"), QStringLiteral("/")).toString();
     showStartDirectory(lFPanel, eBookDir);
     lFPanel->setActive(false);
 }

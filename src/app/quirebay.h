@@ -27,6 +27,9 @@ public:
 
     // Restores the stored window state, shows the window, places the panels and looks for a reader.
     virtual void restoreAndShow();
+    // The same, with the reader looked for once the window's first frame is painted: the window
+    // comes up without waiting for the volumes, a reader's database or the message that follows.
+    void restoreAndShowFirst();
 
     FPanel* lFPanel = nullptr;
     FPanel* rFPanel = nullptr;
@@ -86,6 +89,11 @@ private:
     bool mayExit();
     void buildMenus();
     void showStartDirectory(FPanel* panel, const QString& dir);
+    // The window at its stored place and size, with the local panel.
+    void showRestored();
+    // Follows the volumes from now on; the left panel on the reader when one is found, else on
+    // the stored directory.
+    void openReaderPanel();
 
     Ui::MainWindow* ui;
     // Follows the reader plugged in and pulled while the window is open.

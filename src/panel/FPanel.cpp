@@ -8,6 +8,7 @@
 #include "fileops/OrderFiles.h"
 #include "fileops/PanelListing.h"
 #include "panel/NameEdit.h"
+#include "panel/PanelIcons.h"
 #include "panel/PanelLog.h"
 #include "platform/Volumes.h"
 #include "readerdb/Media.h"
@@ -15,7 +16,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QFileIconProvider>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -33,18 +33,6 @@ Q_LOGGING_CATEGORY(lcPanel, "quirebay.panel")
 
 namespace
 {
-const QIcon& folderIcon()
-{
-    static const QIcon icon = QFileIconProvider().icon(QAbstractFileIconProvider::Folder);
-    return icon;
-}
-
-const QIcon& fileIcon()
-{
-    static const QIcon icon = QFileIconProvider().icon(QAbstractFileIconProvider::File);
-    return icon;
-}
-
 // Without a launcher (tests of the panel alone) the choice of viewer goes to the debug channel.
 void noViewer(const QString& program, const QString& path)
 {

@@ -170,6 +170,22 @@ private Q_SLOTS:
         QVERIFY(window->lFPanel->count() > 0);
     }
 
+    // The program's own start: the window is painted before the reader is looked for, and the
+    // reader then opens as it does when everything happens at once.
+    void startupLooksForTheReaderAfterTheFirstFrame()
+    {
+        const QString root = volume(QStringLiteral("V"), Volume::Internal);
+        window = std::make_unique<quirebay>();
+
+        window->restoreAndShowFirst();
+        QVERIFY(asked->asked.isEmpty());
+        QVERIFY(window->lFPanel->currentDir().isEmpty());
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTRY_COMPARE(titles(), QStringList{"Found"});
+        QCOMPARE(window->lFPanel->currentDir(), root + QStringLiteral("/database/media/books"));
+        QVERIFY(window->umountAction->isEnabled());
+    }
+
     void settingsLookAgainOnlyForDiscovery_data()
     {
         QTest::addColumn<QString>("how"); // dialog, import or revert
