@@ -329,6 +329,7 @@ void BM_RefreshBesideReadDir(benchmark::State& state)
         state.PauseTiming();
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
     state.counters["ours_cpu_ms"] = median(ours);
