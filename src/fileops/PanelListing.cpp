@@ -78,7 +78,8 @@ private:
             h ^= h >> 29;
         }
         quint64 w = 0;
-        std::memcpy(&w, p + i, size_t(n - i) * sizeof(char16_t));
+        for (int shift = 0; i < n; ++i, shift += 16)
+            w |= quint64(p[i]) << shift;
         h = (h ^ w) * k;
         return h ^ (h >> 32);
     }

@@ -23,6 +23,7 @@ namespace
 // One entry as read, its name in the byte store of the reading.
 struct RawEntry {
     quint64 head;   // the first eight bytes as a number, zeros after a shorter name
+    quint64 next;   // the eight after them, alike
     quint32 offset; // of the name in the store
     quint32 size;
     bool isDir;
@@ -59,9 +60,11 @@ struct AsciiLess {
     {
         if (a.head != b.head)
             return a.head < b.head;
+        if (a.next != b.next)
+            return a.next < b.next;
         const quint32 n = std::min(a.size, b.size);
-        if (n > 8) {
-            if (const int c = std::memcmp(store + a.offset + 8, store + b.offset + 8, n - 8))
+        if (n > 16) {
+            if (const int c = std::memcmp(store + a.offset + 16, store + b.offset + 16, n - 16))
                 return c < 0;
         }
         return a.size < b.size;
@@ -138,8 +141,9 @@ Listing readListing(const QString& dir, QString* error)
             break;
         }
         const size_t size = std::strlen(e->d_name);
-        RawEntry entry{headOf(e->d_name, size), quint32(store.size()), quint32(size),
-                       e->d_type == DT_DIR, e->d_type == DT_LNK};
+        RawEntry entry{headOf(e->d_name, size), size > 8 ? headOf(e->d_name + 8, size - 8) : 0,
+                       quint32(store.size()),   quint32(size),
+                       e->d_type == DT_DIR,     e->d_type == DT_LNK};
         store.append(e->d_name, size);
         if (e->d_type == DT_UNKNOWN) {
             struct stat st;
