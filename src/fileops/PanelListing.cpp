@@ -112,6 +112,9 @@ ListingBlocks arrangeListing(const Listing& entries, const QStringList& orderLin
     ListingBlocks blocks;
     const qsizetype count = entries.size();
     std::vector<bool> taken(static_cast<size_t>(count), false);
+    // Room for the largest each block can be: no block grows by copying itself.
+    blocks.ordered.reserve(qMin(count, orderLines.size()));
+    blocks.files.reserve(count);
 
     if (!orderLines.isEmpty()) {
         // The k-th line of a name takes the k-th entry of that name. The lines are hashed, not

@@ -131,7 +131,8 @@ Listing readListing(const QString& dir, QString* error)
     const int fd = ::dirfd(handle);
     std::vector<RawEntry> raw;
     std::string store;
-    store.reserve(64 * 1024);
+    store.reserve(256 * 1024);
+    raw.reserve(1024);
     for (;;) {
         errno = 0;
         const dirent* e = ::readdir(handle);
