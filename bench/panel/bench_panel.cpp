@@ -11,12 +11,16 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include <dirent.h>
 
@@ -261,21 +265,78 @@ BENCHMARK(BM_ReadListing)->Unit(benchmark::kMillisecond);
 
 // What "ls -f" does: the names alone, unsorted, nothing asked of each entry. The floor that a
 // refresh is measured against.
+size_t readNamesOnly(const QByteArray& path)
+{
+    DIR* dir = ::opendir(path.constData());
+    if (!dir)
+        std::abort();
+    size_t names = 0;
+    while (const dirent* e = ::readdir(dir))
+        names += e->d_name[0] != 0;
+    ::closedir(dir);
+    return names;
+}
+
 void BM_ReadNamesOnly(benchmark::State& state)
 {
     const QByteArray path = QFile::encodeName(bigDirectory().path());
-    for (auto _ : state) {
-        DIR* dir = ::opendir(path.constData());
-        if (!dir)
-            std::abort();
-        size_t names = 0;
-        while (const dirent* e = ::readdir(dir))
-            names += e->d_name[0] != 0;
-        ::closedir(dir);
-        benchmark::DoNotOptimize(names);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readNamesOnly(path));
 }
 BENCHMARK(BM_ReadNamesOnly)->Unit(benchmark::kMillisecond);
+
+// Processor time of the calling thread: the window's, which a refresh keeps busy; the sizes and
+// times read on a worker are not its.
+double threadCpuMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// A refresh of the 20,000-entry folder beside its limit, reading the folder's names: each round
+// runs both, taking turns, and the figures are the medians over the rounds of the window thread's
+// processor time, with ours / limit. Target: within twice the limit.
+void BM_RefreshBesideReadDir(benchmark::State& state)
+{
+    BigDirectory& d = bigDirectory();
+    const QByteArray path = QFile::encodeName(d.path());
+    FPanel panel;
+    if (!panel.cd(d.path()) || panel.count() != 20000 + 11)
+        std::abort();
+    std::vector<double> ours;
+    std::vector<double> limit;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        for (int side = 0; side < 2; ++side) {
+            const bool isOurs = (side == 0) == oursFirst;
+            const double start = threadCpuMs();
+            if (isOurs)
+                panel.refresh();
+            else
+                benchmark::DoNotOptimize(readNamesOnly(path));
+            (isOurs ? ours : limit).push_back(threadCpuMs() - start);
+        }
+        oursFirst = !oursFirst;
+        // The sizes and times each refresh sends a worker for arrive, as between two key presses.
+        state.PauseTiming();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["ours_cpu_ms"] = median(ours);
+    state.counters["limit_cpu_ms"] = median(limit);
+    state.counters["cpu_ratio"] = median(ours) / median(limit);
+}
+BENCHMARK(BM_RefreshBesideReadDir)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 // The same entries through QDir's own sorted listing, for comparison.
 void BM_QDirEntryInfoList(benchmark::State& state)

@@ -235,10 +235,7 @@ void FPanel::refresh()
     editingItem = nullptr;
     ++fullPaints;
 
-    QSet<QString> listed;
-    if (!selected.isEmpty())
-        listed.reserve(rows);
-    fillRows(entries, blocks, selected.isEmpty() ? nullptr : &listed);
+    const QStringList names = fillRows(entries, blocks);
     // The view forgets its rows, editors and cursor, as after a reset of the list, and told the
     // mouse has left, reports the row it is on at its next move.
     reset();
@@ -264,17 +261,20 @@ void FPanel::refresh()
             widgets.location->setEditText(currentPath);
     }
 
-    for (auto it = selected.begin(); it != selected.end();) {
-        if (listed.contains(*it))
-            ++it;
-        else
-            it = selected.erase(it);
+    if (!selected.isEmpty()) {
+        const QSet<QString> listed(names.cbegin(), names.cend());
+        for (auto it = selected.begin(); it != selected.end();) {
+            if (listed.contains(*it))
+                ++it;
+            else
+                it = selected.erase(it);
+        }
     }
 
     // The cursor in the panel's own colours, not in those of a cursor move.
     paintRow(currentRow());
     updateFreeSpace();
-    listingShown();
+    listingShown(names);
 }
 
 void FPanel::refreshKeepingCursor()
@@ -295,30 +295,38 @@ void FPanel::reapplySettings()
     setChanged(orderChanged);
 }
 
-void FPanel::fillRows(Listing& entries, const ListingBlocks& blocks, QSet<QString>* listed)
+QStringList FPanel::fillRows(Listing& entries, const ListingBlocks& blocks)
 {
     const QSignalBlocker quiet(model());
     const int rows = int(blocks.rows());
     while (count() > rows)
         delete takeItem(count() - 1);
+    const int reusable = count();
+    QStringList names;
+    names.reserve(rows);
+    // The names being replaced were made by the last refresh and have long left the cache;
+    // fetching them a few rows ahead lets their release in refill overlap. Each item is looked
+    // up once, on its way into this ring.
+    constexpr int ahead = 8;
+    QListWidgetItem* ring[ahead] = {};
+    for (int r = 0; r < qMin(ahead, reusable); ++r)
+        ring[r] = item(r);
     int row = 0;
     auto put = [&](qsizetype index) {
         ListingEntry& e = entries[index];
-        if (listed)
-            listed->insert(e.name);
-        // The names being replaced were made by the last refresh and have long left the cache;
-        // fetching them a few rows ahead lets their release in refill overlap.
-        if (row + 8 < count()) {
-            if (const FPanelItem* ahead = asEntry(item(row + 8)))
-                __builtin_prefetch(ahead->name.constData());
-        }
-        FPanelItem* old = row < count() ? asEntry(item(row)) : nullptr;
+        names.append(e.name);
+        QListWidgetItem*& slot = ring[row % ahead];
+        FPanelItem* old = row < reusable ? asEntry(slot) : nullptr;
+        slot = row + ahead < reusable ? item(row + ahead) : nullptr;
+        if (const FPanelItem* next = asEntry(slot))
+            __builtin_prefetch(next->name.constData());
         if (old && !old->stored) {
             old->refill(std::move(e.name), e.isDir);
-        } else {
-            if (row < count())
-                delete takeItem(row);
+        } else if (row < reusable) {
+            delete takeItem(row);
             insertItem(row, new FPanelItem(std::move(e.name), e.isDir));
+        } else {
+            addItem(new FPanelItem(std::move(e.name), e.isDir));
         }
         ++row;
     };
@@ -328,6 +336,7 @@ void FPanel::fillRows(Listing& entries, const ListingBlocks& blocks, QSet<QStrin
         put(i);
     for (qsizetype i : blocks.files)
         put(i);
+    return names;
 }
 
 bool FPanel::cd(const QString& dir, bool force)

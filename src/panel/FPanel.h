@@ -222,8 +222,8 @@ private:
     void moveCurrent(int step);
     void sortHere(bool byDatabase);
     // Puts the arranged entries into the rows, reusing the items there, unseen by the view; the
-    // names move out of entries. Each name listed goes into *listed when given.
-    void fillRows(Listing& entries, const ListingBlocks& blocks, QSet<QString>* listed);
+    // names move out of entries. The names of the rows, top to bottom.
+    QStringList fillRows(Listing& entries, const ListingBlocks& blocks);
 
     PanelWidgets widgets;
     FPanel* otherPanel = nullptr;
@@ -252,10 +252,11 @@ private:
     // as it was, with the whole listing.
     ListingFilter closeFilter();
     void showRows(Listing rows, const QString& current);
-    void listingShown();
+    // After a reading of the folder, with the names of its rows.
+    void listingShown(const QStringList& names);
     // The facts of the rows, read on a worker thread: a stat of every entry would double the
     // time of a refresh in a large folder.
-    void readFactsLater();
+    void readFactsLater(const QStringList& names);
     void updateSummary();
     void markDifferences(const QSet<QString>& names);
     QWidget* footer = nullptr;

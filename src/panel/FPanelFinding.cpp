@@ -221,7 +221,7 @@ void FPanel::showRows(Listing rows, const QString& current)
         selectionModel()->clear();
     editingItem = nullptr;
     ++fullPaints;
-    fillRows(rows, blocks, nullptr);
+    fillRows(rows, blocks);
     reset();
     if (count() > 0)
         setCurrentRow(0);
@@ -230,9 +230,9 @@ void FPanel::showRows(Listing rows, const QString& current)
     paintRow(-1);
 }
 
-void FPanel::listingShown()
+void FPanel::listingShown(const QStringList& names)
 {
-    readFactsLater();
+    readFactsLater(names);
     if (filtering && currentPath != filteredPath) {
         closeFilter(); // the rows are those of the new folder already
     } else if (filtering) {
@@ -246,7 +246,7 @@ void FPanel::listingShown()
     updateSummary();
 }
 
-void FPanel::readFactsLater()
+void FPanel::readFactsLater(const QStringList& names)
 {
     // A reading of an older listing is of no use any more.
     delete factsReading;
@@ -267,13 +267,13 @@ void FPanel::readFactsLater()
     });
     watcher->setFuture(promise->future());
     // The old facts go with the task, to be freed on its thread, not here.
-    QThreadPool::globalInstance()->start([promise, dir = currentPath, names = rowTexts(),
-                                          old = std::exchange(facts, FactsByName())]() mutable {
-        old = FactsByName();
-        promise->start();
-        promise->addResult(readFacts(dir, names));
-        promise->finish();
-    });
+    QThreadPool::globalInstance()->start(
+        [promise, dir = currentPath, names, old = std::exchange(facts, FactsByName())]() mutable {
+            old = FactsByName();
+            promise->start();
+            promise->addResult(readFacts(dir, names));
+            promise->finish();
+        });
 }
 
 QString FPanel::summaryText() const

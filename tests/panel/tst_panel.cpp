@@ -42,6 +42,7 @@ private Q_SLOTS:
     void listingOrder_data();
     void listingOrder();
     void arrangeTakesFirstRemainingEntry();
+    void readListingMatchesQDir_data();
     void readListingMatchesQDir();
     void withinRoot_data();
     void withinRoot();
@@ -108,6 +109,16 @@ void TestPanel::listingOrder_data()
     QTest::newRow("hide patterns spare directories")
         << QStringList{"a", ".git/", "old.tmp/"} << QByteArray()
         << QStringList{"..", ".git", "old.tmp", "a"};
+    QStringList many;
+    QByteArray reversed;
+    QStringList backwards{".."};
+    for (int i = 0; i < 40; ++i) {
+        const QString name = QStringLiteral("book %1.fb2").arg(i, 2, 10, QChar('0'));
+        many << name;
+        reversed.prepend(name.toUtf8() + '\n');
+        backwards.insert(1, name);
+    }
+    QTest::newRow("many names, reversed") << many << reversed << backwards;
     QTest::newRow("utf-8 with byte-order mark")
         << QStringList{"a", "книга.fb2"}
         << QByteArray("\xEF\xBB\xBF\xD0\xBA\xD0\xBD\xD0\xB8\xD0"
@@ -152,10 +163,26 @@ void TestPanel::arrangeTakesFirstRemainingEntry()
     QVERIFY(blocks.directories.isEmpty());
 }
 
+void TestPanel::readListingMatchesQDir_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("mixed") << QStringList{"b",  "B",   "a",  "_x", ".h", "Z/",
+                                          "y/", ".d/", "10", "9",  "é",  "e"};
+    // ASCII names are sorted on their bytes: names that part before, at and after the eighth.
+    QTest::newRow("ascii") << QStringList{"abcdefgh",   "abcdefg",    "abcdefghi", "abcdefgH",
+                                          "abcdefgh1",  "abcdefgh0",  "abcdefgha", "ABCDEFGHIJ",
+                                          "abcdefghIJ", "abcdefghIK", "a b",       "a-b",
+                                          "~",          "abcdefgh1/", "abcdefg0/"};
+    // UTF-16 order: a character beyond the basic plane comes before U+E000 and above.
+    QTest::newRow("beyond the basic plane")
+        << QStringList{"\U0001F4D6.fb2", "\uFF21.fb2", "\uE000", "z", "\u00E9"};
+}
+
 void TestPanel::readListingMatchesQDir()
 {
+    QFETCH(QStringList, names);
     QTemporaryDir tmp;
-    makeTree(tmp.path(), {"b", "B", "a", "_x", ".h", "Z/", "y/", ".d/", "10", "9", "é", "e"});
+    makeTree(tmp.path(), names);
     QVERIFY(QFile::link(tmp.path() + "/y", tmp.path() + "/link-to-dir"));
     QVERIFY(QFile::link(tmp.path() + "/missing", tmp.path() + "/broken-link"));
     const QFileInfoList expected =
