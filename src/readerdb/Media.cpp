@@ -9,11 +9,11 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cstring>
-#include <map>
-#include <numeric>
+#include <utility>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcReaderDb, "quirebay.readerdb")
@@ -46,7 +46,7 @@ QString message(bool cache, const char* source)
     return cache ? QString::fromUtf8(source) : Media::tr(source);
 }
 
-// What the book cache takes of a book element; path is null when it has none.
+// What the book cache takes of a book element, and its id; path is null when it has none.
 struct BookFields {
     const char* path = nullptr;
     const char* author = nullptr;
@@ -55,7 +55,7 @@ struct BookFields {
     qint32 pages = 0;
 };
 
-BookFields bookFields(pugi::xml_node text, const char* bookmarkName)
+BookFields bookFields(pugi::xml_node text, const char* bookmarkName, pugi::xml_attribute& id)
 {
     // One pass over the attributes; the first of a name counts, as in a look-up by name.
     BookFields book;
@@ -72,6 +72,8 @@ BookFields bookFields(pugi::xml_node text, const char* bookmarkName)
             field = &book.author;
         else if (name[0] == 't' && std::strcmp(name, "title") == 0)
             field = &book.title;
+        else if (!id && name[0] == 'i' && std::strcmp(name, "id") == 0)
+            id = attribute;
         if (field && !*field)
             *field = attribute.value();
     }
@@ -87,43 +89,68 @@ BookFields bookFields(pugi::xml_node text, const char* bookmarkName)
     return book;
 }
 
+// The books' paths and titles, decoded into one block: each is a QString over its own part of
+// it, null-terminated as any, and the block goes with the last of them. Tens of thousands of
+// books then cost one allocation instead of two each.
+class TextBlock
+{
+public:
+    explicit TextBlock(qsizetype utf8Bytes) : m_block(utf8Bytes, Qt::Uninitialized)
+    {
+        m_end = m_block.data();
+    }
+
+    // The same as QString::fromUtf8(text).
+    QString take(const char* text)
+    {
+        QChar* begin = m_end;
+        m_decoder.resetState();
+        m_end = m_decoder.appendToBuffer(begin, QByteArrayView(text));
+        *m_end++ = QChar();
+        QString::DataPointer shared = m_block.data_ptr();
+        QString::DataPointer part(std::exchange(shared.d, nullptr),
+                                  reinterpret_cast<char16_t*>(begin), m_end - begin - 1);
+        return QString(std::move(part));
+    }
+
+    // The room take needs for text: UTF-8 never has fewer bytes than UTF-16 has units.
+    static qsizetype room(const char* text) { return qsizetype(std::strlen(text)) + 1; }
+
+private:
+    QString m_block;
+    QChar* m_end = nullptr;
+    // Each text starts afresh, a byte-order mark before it skipped.
+    QStringDecoder m_decoder{QStringDecoder::Utf8, QStringConverter::Flag::Stateless};
+};
+
 // The database's books in the order of the file. Many books share an author: each author's
 // text is made once and shared.
 QList<BookInfo> databaseBooks(const std::vector<BookFields>& fields)
 {
+    qsizetype room = 0;
+    for (const BookFields& book : fields)
+        room += TextBlock::room(book.path) + (book.title ? TextBlock::room(book.title) : 0);
+    TextBlock texts(room);
     QList<BookInfo> books;
     books.reserve(qsizetype(fields.size()));
     const QString unknown = QStringLiteral("Unknown");
     QHash<QByteArrayView, QString> authors;
     for (const BookFields& book : fields) {
-        QString author = unknown;
+        BookInfo& info = books.emplaceBack();
+        info.author = unknown;
         if (book.author) {
             auto it = authors.find(QByteArrayView(book.author));
             if (it == authors.end())
                 it = authors.insert(QByteArrayView(book.author), QString::fromUtf8(book.author));
-            author = *it;
+            info.author = *it;
         }
-        BookInfo& info =
-            books.emplaceBack(author, book.title ? QString::fromUtf8(book.title) : unknown);
-        info.path = QString::fromUtf8(book.path);
+        info.title = book.title ? texts.take(book.title) : unknown;
+        info.path = texts.take(book.path);
         info.page = book.page;
         info.pages = book.pages;
         info.fromDatabase = true;
     }
     return books;
-}
-
-// The books' indexes ordered by path, so that the cache is filled from its end; books of one path
-// stay in the order of the file. Where the order of the UTF-8 bytes differs from the cache's,
-// inserting costs a search, no more.
-std::vector<qsizetype> byPath(const std::vector<BookFields>& fields)
-{
-    std::vector<qsizetype> order(fields.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&fields](qsizetype a, qsizetype b) {
-        return std::strcmp(fields[size_t(a)].path, fields[size_t(b)].path) < 0;
-    });
-    return order;
 }
 
 } // namespace
@@ -134,7 +161,12 @@ struct Media::Parsed {
     std::unique_ptr<pugi::xml_document> doc = std::make_unique<pugi::xml_document>();
     pugi::xml_node top;
     pugi::xml_node holder;
-    std::vector<pugi::xml_node> books;
+    pugi::xml_node firstBook;
+    qsizetype bookCount = 0;
+    // What the cache takes of each book, up to the first without a path; missingPathAt is that
+    // book's offset.
+    std::vector<BookFields> fields;
+    ptrdiff_t missingPathAt = -1;
     qint32 counter = 500;
     QList<qint32> idsFound;
     QHash<qint32, int> owners;
@@ -204,8 +236,14 @@ bool Media::loadFile(bool cache, const QString& rootDir, const QString& books,
         return false;
     }
     // A device file or pipe reports no size: read no more than one byte past the cap. A file is
-    // read in one piece of its size, where readAll would grow its buffer past the end.
-    QByteArray data = file.read(file.isSequential() ? kMaxDatabaseBytes + 1 : file.size());
+    // read into a buffer of its size, where reading through QIODevice grows one past the end.
+    QByteArray data;
+    if (file.isSequential()) {
+        data = file.read(kMaxDatabaseBytes + 1);
+    } else {
+        data = QByteArray(file.size(), Qt::Uninitialized);
+        data.truncate(qMax<qint64>(file.read(data.data(), data.size()), 0));
+    }
     if (file.error() != QFileDevice::NoError) {
         error = message(cache, kOpenFailed).arg(dbFile, file.errorString());
         return false;
@@ -252,6 +290,9 @@ bool Media::parse(bool cache, QByteArray data, const OriginalText& original, con
     const char* topName = cache ? "cache" : "xdbLite";
     const char* bookName = cache ? "text" : "xs1:text";
     const char* itemName = cache ? "item" : "xs1:item";
+    const char* bookmarkName = cache ? "bookmark" : "xs1:bookmark";
+    // The ids of the elements that own one, counted once the walk knows how many there are.
+    std::vector<qint32> owned;
     int tops = 0;
     int holders = 0;
     pugi::xml_node recordsFound;
@@ -272,22 +313,32 @@ bool Media::parse(bool cache, QByteArray data, const OriginalText& original, con
             if (depth >= kMaxElementDepth)
                 return parseError(node.offset_debug(), message(cache, kTooDeep));
             const char* name = node.name();
-            if (std::strcmp(name, topName) == 0) {
-                ++tops;
-                parsed.top = node;
-            } else if (std::strcmp(name, bookName) == 0) {
-                parsed.books.push_back(node);
-            } else if (!cache && std::strcmp(name, "records") == 0) {
-                ++holders;
-                recordsFound = node;
+            pugi::xml_attribute id;
+            if (std::strcmp(name, bookName) == 0) {
+                if (parsed.bookCount++ == 0)
+                    parsed.firstBook = node;
+                const BookFields book = bookFields(node, bookmarkName, id);
+                if (parsed.missingPathAt < 0 && book.path)
+                    parsed.fields.push_back(book);
+                else if (parsed.missingPathAt < 0)
+                    parsed.missingPathAt = node.offset_debug();
+            } else {
+                if (std::strcmp(name, topName) == 0) {
+                    ++tops;
+                    parsed.top = node;
+                } else if (!cache && std::strcmp(name, "records") == 0) {
+                    ++holders;
+                    recordsFound = node;
+                }
+                id = node.attribute("id");
             }
-            if (const pugi::xml_attribute id = node.attribute("id")) {
+            if (id) {
                 if (cache) {
                     if (std::strcmp(id.value(), "None") != 0)
                         parsed.idsFound.append(toInt32(id.value()));
                 } else if (std::strcmp(name, itemName) != 0) {
                     const qint32 value = toInt32(id.value());
-                    ++parsed.owners[value];
+                    owned.push_back(value);
                     maxOwned = anyOwned ? std::max(maxOwned, value) : value;
                     anyOwned = true;
                 }
@@ -305,6 +356,10 @@ bool Media::parse(bool cache, QByteArray data, const OriginalText& original, con
         if (node)
             node = node.next_sibling();
     }
+
+    parsed.owners.reserve(qsizetype(owned.size()));
+    for (const qint32 id : owned)
+        ++parsed.owners[id];
 
     if (tops != 1) {
         error = message(cache, cache ? kOneCache : kOneXdbLite);
@@ -328,10 +383,10 @@ bool Media::parse(bool cache, QByteArray data, const OriginalText& original, con
     // Ids are positive.
     parsed.counter = std::max(parsed.counter, 1);
 
-    if (!parsed.books.empty()) {
+    if (parsed.firstBook) {
         // The holder takes new playlists; a book that is itself the document element has no
         // holder that could.
-        parsed.holder = parsed.books.front().parent();
+        parsed.holder = parsed.firstBook.parent();
         if (parsed.holder.type() != pugi::node_element) {
             error = message(cache, cache ? kOneCache : kOneRecords);
             return false;
@@ -365,43 +420,28 @@ bool Media::load(bool cache, QByteArray data, const OriginalText& original, cons
         return false;
     }
 
-    // What the book cache takes of each book, read before the document may go: the values
-    // point into the text parsed in place, which outlives it.
-    std::vector<BookFields> fields;
-    fields.reserve(parsed.books.size());
-    ptrdiff_t missingPathAt = -1;
-    const char* bookmarkName = cache ? "bookmark" : "xs1:bookmark";
-    for (const pugi::xml_node& text : parsed.books) {
-        const BookFields book = bookFields(text, bookmarkName);
-        if (!book.path) {
-            missingPathAt = text.offset_debug();
-            break;
-        }
-        fields.push_back(book);
-    }
+    const ptrdiff_t missingPathAt = parsed.missingPathAt;
     const bool keepingDocument = keepDocument && missingPathAt < 0;
+    // What the cache takes was read in the walk, and its values point into the text: the
+    // document may go first.
     if (!keepingDocument)
         parsed.doc.reset();
 
     // The card's list is filled as well: a list left from another volume would only mislead
     // the sort by database order.
-    dbBooks = databaseBooks(fields);
-    // Without the document its text is needed no more, and the cache is built without it.
-    const std::vector<qsizetype> order = byPath(fields);
-    fields = {};
+    dbBooks = databaseBooks(parsed.fields);
+    parsed.fields = {};
     if (!keepingDocument)
         parsed.text = QByteArray();
-    std::map<QString, BookInfo> byKey;
+    // The cache holds the same records, each under the key cacheKey makes of its path.
     const QString rootSlash = childPath(rootDir, QString());
-    for (const qsizetype i : order) {
-        const BookInfo& info = dbBooks.at(i);
-        // The key as cacheKey makes it, in one piece where the path needs no slash taken off.
-        QString key = info.path.startsWith(QLatin1Char('/')) ? childPath(rootDir, info.path)
-                                                             : rootSlash + info.path;
-        // The later of two books of one path wins, as it would by inserting them in turn.
-        byKey.insert_or_assign(byKey.end(), std::move(key), info);
-    }
-    bookCache = BookCache(std::move(byKey));
+    QList<QString> tails;
+    tails.reserve(dbBooks.size());
+    for (const BookInfo& info : std::as_const(dbBooks))
+        tails.append(info.path.startsWith(QLatin1Char('/'))
+                         ? childPath(rootDir, info.path).mid(rootSlash.size())
+                         : info.path);
+    bookCache.assignDatabase(dbBooks, rootSlash, tails);
     // The books before one without a path stay in the cache, as the reader would have listed
     // them.
     if (missingPathAt >= 0) {
@@ -416,7 +456,7 @@ bool Media::load(bool cache, QByteArray data, const OriginalText& original, cons
         docText = std::move(parsed.text);
         top = parsed.top;
         records = parsed.holder;
-        firstText = parsed.books.empty() ? pugi::xml_node() : parsed.books.front();
+        firstText = parsed.firstBook;
     } else {
         doc = std::make_unique<pugi::xml_document>();
         docText.clear();
@@ -446,8 +486,8 @@ bool Media::load(bool cache, QByteArray data, const OriginalText& original, cons
     edited = false;
     editedText.clear();
     ++generation;
-    qCDebug(lcReaderDb) << "Database" << dbFile << "loaded:" << parsed.books.size()
-                        << "books, next id" << nextId;
+    qCDebug(lcReaderDb) << "Database" << dbFile << "loaded:" << parsed.bookCount << "books, next id"
+                        << nextId;
     return true;
 }
 
