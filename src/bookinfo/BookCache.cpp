@@ -7,22 +7,28 @@
 namespace
 {
 
-size_t hashOf(QStringView tail)
+size_t hashOf(QStringView key)
 {
-    return qHash(tail, QHashSeed::globalSeed());
+    return qHash(key, QHashSeed::globalSeed());
 }
 
 } // namespace
 
-void BookCache::assignDatabase(const QList<BookInfo>& records, const QString& prefix,
-                               const QList<QString>& tails)
+void BookCache::assignDatabase(const QList<BookInfo>& records, const QString& prefix)
 {
-    Q_ASSERT(records.size() == tails.size());
     *this = BookCache();
+    m_loaded = records;
     m_records = records;
-    m_tails = tails;
     m_prefix = prefix;
     buildIndex();
+}
+
+QStringView BookCache::tail(qsizetype index) const
+{
+    QStringView path = m_loaded.at(index).path;
+    while (path.startsWith(u'/'))
+        path = path.mid(1);
+    return path;
 }
 
 void BookCache::buildIndex()
@@ -31,15 +37,13 @@ void BookCache::buildIndex()
     m_isHeld.assign(size_t(count), false);
     if (count == 0)
         return;
-    // At most half full, so that a miss ends after a probe or two.
-    m_slots.assign(std::bit_ceil(size_t(count) * 2), 0);
+    // At most two thirds full, and never full, so that a miss ends after a few probes.
+    m_slots.assign(std::bit_ceil(size_t(count + count / 2 + 1)), 0);
     const size_t mask = m_slots.size() - 1;
     for (qsizetype i = 0; i < count; ++i) {
-        const QString& tail = m_tails.at(i);
-        if (tail.isNull())
-            continue;
-        size_t slot = hashOf(tail) & mask;
-        while (m_slots[slot] != 0 && m_tails.at(m_slots[slot] - 1) != tail)
+        const QStringView key = tail(i);
+        size_t slot = hashOf(key) & mask;
+        while (m_slots[slot] != 0 && tail(m_slots[slot] - 1) != key)
             slot = (slot + 1) & mask;
         if (m_slots[slot] != 0)
             m_isHeld[size_t(m_slots[slot] - 1)] = false;
@@ -54,11 +58,11 @@ qsizetype BookCache::databaseIndex(QStringView key) const
 {
     if (m_slots.empty() || !key.startsWith(m_prefix))
         return -1;
-    const QStringView tail = key.mid(m_prefix.size());
+    const QStringView below = key.mid(m_prefix.size());
     const size_t mask = m_slots.size() - 1;
-    for (size_t slot = hashOf(tail) & mask; m_slots[slot] != 0; slot = (slot + 1) & mask) {
+    for (size_t slot = hashOf(below) & mask; m_slots[slot] != 0; slot = (slot + 1) & mask) {
         const qsizetype index = m_slots[slot] - 1;
-        if (m_tails.at(index) == tail)
+        if (tail(index) == below)
             return index;
     }
     return -1;

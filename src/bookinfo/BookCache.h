@@ -25,11 +25,10 @@ public:
     using iterator = Iterator<false>;
     using const_iterator = Iterator<true>;
 
-    // Replaces everything with the records of a database: record i has the key prefix +
-    // tails[i]; of two records with one key the later one is held, as inserting them in turn
-    // would leave it. A null tail leaves its record out.
-    void assignDatabase(const QList<BookInfo>& records, const QString& prefix,
-                        const QList<QString>& tails);
+    // Replaces everything with the records of a database: a record's key is prefix + its path
+    // without leading slashes, as childPath joins them; of two records with one key the later
+    // one is held, as inserting them in turn would leave it.
+    void assignDatabase(const QList<BookInfo>& records, const QString& prefix);
 
     qsizetype size() const { return m_held + m_others.size(); }
     bool isEmpty() const { return size() == 0; }
@@ -61,13 +60,17 @@ private:
 
     // The database record of key, held or not; -1 when the index has none.
     qsizetype databaseIndex(QStringView key) const;
+    // The key of database record index below the prefix.
+    QStringView tail(qsizetype index) const;
     qsizetype nextHeld(qsizetype from) const;
     void buildIndex();
 
+    // The records as loaded, which give the keys, and as they are now: the first change copies
+    // them away from the loaded ones.
+    QList<BookInfo> m_loaded;
     QList<BookInfo> m_records;
-    QList<QString> m_tails;
     QString m_prefix;
-    // Open addressing over the tails: record index + 1, 0 for a free slot.
+    // Open addressing over the keys: record index + 1, 0 for a free slot.
     std::vector<qint32> m_slots;
     std::vector<bool> m_isHeld;
     qsizetype m_held = 0;
@@ -94,7 +97,8 @@ public:
 
     QString key() const
     {
-        return inDatabase() ? m_cache->m_prefix + m_cache->m_tails.at(m_index) : m_other.key();
+        return inDatabase() ? QString(m_cache->m_prefix).append(m_cache->tail(m_index))
+                            : m_other.key();
     }
     Ref value() const
     {

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/mman.h>
+
 Q_LOGGING_CATEGORY(lcReaderDb, "quirebay.readerdb")
 
 namespace
@@ -41,45 +43,74 @@ const char* const kOneRecords = QT_TRANSLATE_NOOP("Media", "Should be one \"reco
 const char* const kOneCache = "Should be one \"cache\" tag!";
 const char* const kMissingPath = "File: %1<br>Line: %2 - missing path";
 
+// Asks for the buffer's whole 2 MiB pages to be huge ones: a database of several MiB is then
+// read into a few pages rather than thousands, each of which would cost a fault of its own. The
+// part before the first and after the last whole page stays as it is, so nothing more is held.
+void preferHugePages(char* data, qsizetype size)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr quintptr kHuge = 2 * 1024 * 1024;
+    const quintptr begin = (quintptr(data) + kHuge - 1) & ~(kHuge - 1);
+    const quintptr end = (quintptr(data) + quintptr(size)) & ~(kHuge - 1);
+    if (begin < end)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(size);
+#endif
+}
+
 QString message(bool cache, const char* source)
 {
     return cache ? QString::fromUtf8(source) : Media::tr(source);
 }
 
-// What the book cache takes of a book element, and its id; path is null when it has none.
+// What the book cache takes of a book element, its values as offsets into the text parsed in
+// place, which the size cap keeps within 32 bits; kNone where the book has none.
 struct BookFields {
-    const char* path = nullptr;
-    const char* author = nullptr;
-    const char* title = nullptr;
+    static constexpr quint32 kNone = ~quint32(0);
+    quint32 path = kNone;
+    quint32 author = kNone;
+    quint32 title = kNone;
     qint32 page = 0;
     qint32 pages = 0;
 };
 
-BookFields bookFields(pugi::xml_node text, const char* bookmarkName, pugi::xml_attribute& id)
+// The offset of a value into text. Only an empty value can lie outside it, and the text's
+// terminating null stands for that.
+quint32 offsetIn(const QByteArray& text, const char* value)
+{
+    const quintptr at = quintptr(value) - quintptr(text.constData());
+    return at < quintptr(text.size()) ? quint32(at) : quint32(text.size());
+}
+
+// The fields of a book element, and its id attribute.
+BookFields bookFields(pugi::xml_node element, const QByteArray& text, const char* bookmarkName,
+                      pugi::xml_attribute& id)
 {
     // One pass over the attributes; the first of a name counts, as in a look-up by name.
     BookFields book;
     const char* page = nullptr;
-    for (pugi::xml_attribute attribute = text.first_attribute(); attribute;
+    for (pugi::xml_attribute attribute = element.first_attribute(); attribute;
          attribute = attribute.next_attribute()) {
         const char* name = attribute.name();
-        const char** field = nullptr;
-        if (name[0] == 'p')
-            field = std::strcmp(name, "path") == 0   ? &book.path
-                    : std::strcmp(name, "page") == 0 ? &page
-                                                     : nullptr;
+        quint32* field = nullptr;
+        if (name[0] == 'p' && std::strcmp(name, "path") == 0)
+            field = &book.path;
+        else if (name[0] == 'p' && !page && std::strcmp(name, "page") == 0)
+            page = attribute.value();
         else if (name[0] == 'a' && std::strcmp(name, "author") == 0)
             field = &book.author;
         else if (name[0] == 't' && std::strcmp(name, "title") == 0)
             field = &book.title;
         else if (!id && name[0] == 'i' && std::strcmp(name, "id") == 0)
             id = attribute;
-        if (field && !*field)
-            *field = attribute.value();
+        if (field && *field == BookFields::kNone)
+            *field = offsetIn(text, attribute.value());
     }
     if (page)
         book.page = toInt32(page);
-    for (pugi::xml_node mark = text.child(bookmarkName); mark;
+    for (pugi::xml_node mark = element.child(bookmarkName); mark;
          mark = mark.next_sibling(bookmarkName)) {
         if (const pugi::xml_attribute count = mark.attribute("pages")) {
             book.pages = toInt32(count.value());
@@ -125,11 +156,14 @@ private:
 
 // The database's books in the order of the file. Many books share an author: each author's
 // text is made once and shared.
-QList<BookInfo> databaseBooks(const std::vector<BookFields>& fields)
+QList<BookInfo> databaseBooks(const std::vector<BookFields>& fields, const QByteArray& text)
 {
+    const char* base = text.constData();
+    constexpr quint32 kNone = BookFields::kNone;
     qsizetype room = 0;
     for (const BookFields& book : fields)
-        room += TextBlock::room(book.path) + (book.title ? TextBlock::room(book.title) : 0);
+        room += TextBlock::room(base + book.path) +
+                (book.title != kNone ? TextBlock::room(base + book.title) : 0);
     TextBlock texts(room);
     QList<BookInfo> books;
     books.reserve(qsizetype(fields.size()));
@@ -138,14 +172,15 @@ QList<BookInfo> databaseBooks(const std::vector<BookFields>& fields)
     for (const BookFields& book : fields) {
         BookInfo& info = books.emplaceBack();
         info.author = unknown;
-        if (book.author) {
-            auto it = authors.find(QByteArrayView(book.author));
+        if (book.author != kNone) {
+            const QByteArrayView author(base + book.author);
+            auto it = authors.find(author);
             if (it == authors.end())
-                it = authors.insert(QByteArrayView(book.author), QString::fromUtf8(book.author));
+                it = authors.insert(author, QString::fromUtf8(author));
             info.author = *it;
         }
-        info.title = book.title ? texts.take(book.title) : unknown;
-        info.path = texts.take(book.path);
+        info.title = book.title != kNone ? texts.take(base + book.title) : unknown;
+        info.path = texts.take(base + book.path);
         info.page = book.page;
         info.pages = book.pages;
         info.fromDatabase = true;
@@ -169,7 +204,8 @@ struct Media::Parsed {
     ptrdiff_t missingPathAt = -1;
     qint32 counter = 500;
     QList<qint32> idsFound;
-    QHash<qint32, int> owners;
+    // The ids of the elements that own one, in document order.
+    std::vector<qint32> owned;
 };
 
 Media::Media(BookCache& bookCache, QList<BookInfo>& dbBooks, QObject* parent)
@@ -242,6 +278,7 @@ bool Media::loadFile(bool cache, const QString& rootDir, const QString& books,
         data = file.read(kMaxDatabaseBytes + 1);
     } else {
         data = QByteArray(file.size(), Qt::Uninitialized);
+        preferHugePages(data.data(), data.size());
         data.truncate(qMax<qint64>(file.read(data.data(), data.size()), 0));
     }
     if (file.error() != QFileDevice::NoError) {
@@ -291,8 +328,6 @@ bool Media::parse(bool cache, QByteArray data, const OriginalText& original, con
     const char* bookName = cache ? "text" : "xs1:text";
     const char* itemName = cache ? "item" : "xs1:item";
     const char* bookmarkName = cache ? "bookmark" : "xs1:bookmark";
-    // The ids of the elements that own one, counted once the walk knows how many there are.
-    std::vector<qint32> owned;
     int tops = 0;
     int holders = 0;
     pugi::xml_node recordsFound;
@@ -317,8 +352,8 @@ bool Media::parse(bool cache, QByteArray data, const OriginalText& original, con
             if (std::strcmp(name, bookName) == 0) {
                 if (parsed.bookCount++ == 0)
                     parsed.firstBook = node;
-                const BookFields book = bookFields(node, bookmarkName, id);
-                if (parsed.missingPathAt < 0 && book.path)
+                const BookFields book = bookFields(node, parsed.text, bookmarkName, id);
+                if (parsed.missingPathAt < 0 && book.path != BookFields::kNone)
                     parsed.fields.push_back(book);
                 else if (parsed.missingPathAt < 0)
                     parsed.missingPathAt = node.offset_debug();
@@ -338,7 +373,7 @@ bool Media::parse(bool cache, QByteArray data, const OriginalText& original, con
                         parsed.idsFound.append(toInt32(id.value()));
                 } else if (std::strcmp(name, itemName) != 0) {
                     const qint32 value = toInt32(id.value());
-                    owned.push_back(value);
+                    parsed.owned.push_back(value);
                     maxOwned = anyOwned ? std::max(maxOwned, value) : value;
                     anyOwned = true;
                 }
@@ -356,10 +391,6 @@ bool Media::parse(bool cache, QByteArray data, const OriginalText& original, con
         if (node)
             node = node.next_sibling();
     }
-
-    parsed.owners.reserve(qsizetype(owned.size()));
-    for (const qint32 id : owned)
-        ++parsed.owners[id];
 
     if (tops != 1) {
         error = message(cache, cache ? kOneCache : kOneXdbLite);
@@ -429,19 +460,12 @@ bool Media::load(bool cache, QByteArray data, const OriginalText& original, cons
 
     // The card's list is filled as well: a list left from another volume would only mislead
     // the sort by database order.
-    dbBooks = databaseBooks(parsed.fields);
+    dbBooks = databaseBooks(parsed.fields, parsed.text);
     parsed.fields = {};
     if (!keepingDocument)
         parsed.text = QByteArray();
     // The cache holds the same records, each under the key cacheKey makes of its path.
-    const QString rootSlash = childPath(rootDir, QString());
-    QList<QString> tails;
-    tails.reserve(dbBooks.size());
-    for (const BookInfo& info : std::as_const(dbBooks))
-        tails.append(info.path.startsWith(QLatin1Char('/'))
-                         ? childPath(rootDir, info.path).mid(rootSlash.size())
-                         : info.path);
-    bookCache.assignDatabase(dbBooks, rootSlash, tails);
+    bookCache.assignDatabase(dbBooks, childPath(rootDir, QString()));
     // The books before one without a path stay in the cache, as the reader would have listed
     // them.
     if (missingPathAt >= 0) {
@@ -465,7 +489,11 @@ bool Media::load(bool cache, QByteArray data, const OriginalText& original, cons
     nextId = parsed.counter;
     counterSpent = false;
     lowestUnchecked = 1;
-    idOwners = std::move(parsed.owners);
+    // Counted once the walk knows how many there are.
+    idOwners.clear();
+    idOwners.reserve(qsizetype(parsed.owned.size()));
+    for (const qint32 id : parsed.owned)
+        ++idOwners[id];
     // Ids of earlier loads stay: an id once seen on the card is never handed out.
     for (qint32 id : std::as_const(parsed.idsFound))
         usedIds.append(id);

@@ -16,17 +16,15 @@ BookInfo record(const QString& path, const QString& title)
 
 const QString kPrefix = QStringLiteral("/media/r/");
 
-// Three records, the third of the first one's path, and one left out by a null tail.
+// Four records, the third of the first one's path, the fourth's path with a leading slash.
 BookCache databaseCache(QList<BookInfo>& records)
 {
     records = {record(QStringLiteral("a.lrf"), QStringLiteral("first")),
                record(QStringLiteral("b.lrf"), QStringLiteral("b")),
                record(QStringLiteral("a.lrf"), QStringLiteral("second")),
-               record(QStringLiteral("c.lrf"), QStringLiteral("c"))};
+               record(QStringLiteral("//c.lrf"), QStringLiteral("c"))};
     BookCache cache;
-    cache.assignDatabase(
-        records, kPrefix,
-        {QStringLiteral("a.lrf"), QStringLiteral("b.lrf"), QStringLiteral("a.lrf"), QString()});
+    cache.assignDatabase(records, kPrefix);
     return cache;
 }
 
@@ -41,11 +39,12 @@ private Q_SLOTS:
     {
         QList<BookInfo> records;
         BookCache cache = databaseCache(records);
-        QCOMPARE(cache.size(), 2);
+        QCOMPARE(cache.size(), 3);
         // The later record of a path is the one held, as inserting in turn would leave it.
         QCOMPARE(cache.value(kPrefix + QStringLiteral("a.lrf")).title, QStringLiteral("second"));
         QVERIFY(cache.contains(kPrefix + QStringLiteral("b.lrf")));
-        QVERIFY(!cache.contains(kPrefix + QStringLiteral("c.lrf")));
+        QCOMPARE(cache.value(kPrefix + QStringLiteral("c.lrf")).path, QStringLiteral("//c.lrf"));
+        QVERIFY(!cache.contains(kPrefix + QStringLiteral("/c.lrf")));
         QVERIFY(!cache.contains(QStringLiteral("/media/r/a.lr")));
         QVERIFY(!cache.contains(QStringLiteral("/media/ra.lrf")));
         QVERIFY(!cache.contains(QStringLiteral("a.lrf")));
@@ -59,12 +58,14 @@ private Q_SLOTS:
         cache.insert(QStringLiteral("/home/y.fb2"), BookInfo(QString(), QStringLiteral("y")));
         QCOMPARE(cache.keys(),
                  (QStringList{kPrefix + QStringLiteral("b.lrf"), kPrefix + QStringLiteral("a.lrf"),
-                              QStringLiteral("/home/y.fb2"), QStringLiteral("/home/z.fb2")}));
+                              kPrefix + QStringLiteral("c.lrf"), QStringLiteral("/home/y.fb2"),
+                              QStringLiteral("/home/z.fb2")}));
         QStringList titles;
         for (auto it = cache.cbegin(); it != cache.cend(); ++it)
             titles.append(it->title);
-        QCOMPARE(titles, (QStringList{QStringLiteral("b"), QStringLiteral("second"),
-                                      QStringLiteral("y"), QStringLiteral("z")}));
+        QCOMPARE(titles,
+                 (QStringList{QStringLiteral("b"), QStringLiteral("second"), QStringLiteral("c"),
+                              QStringLiteral("y"), QStringLiteral("z")}));
     }
 
     // The list is shared with the panel's list of the database's books: a change through the
@@ -101,12 +102,12 @@ private Q_SLOTS:
         QVERIFY(!cache.contains(a));
         QCOMPARE(cache.remove(a), 0);
         QVERIFY(cache.find(a) == cache.end());
-        QCOMPARE(cache.size(), 2);
+        QCOMPARE(cache.size(), 3);
         // A removed database key comes back where it was, as a new record.
         QCOMPARE(cache[a].title, QString());
         cache.insert(a, record(QStringLiteral("a.lrf"), QStringLiteral("again")));
         QCOMPARE(cache.keys().at(1), a);
-        QCOMPARE(cache.size(), 3);
+        QCOMPARE(cache.size(), 4);
 
         // Erasing while iterating, as the collection update keeps only the database's records.
         for (auto it = cache.begin(); it != cache.end();) {
@@ -115,7 +116,7 @@ private Q_SLOTS:
             else
                 it = cache.erase(it);
         }
-        QCOMPARE(cache.keys(), (QStringList{b, a}));
+        QCOMPARE(cache.keys(), (QStringList{b, a, kPrefix + QStringLiteral("c.lrf")}));
         for (auto it = cache.begin(); it != cache.end();)
             it = cache.erase(it);
         QVERIFY(cache.isEmpty());
