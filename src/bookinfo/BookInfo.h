@@ -2,7 +2,6 @@
 
 #include "settings/Settings.h"
 
-#include <QMap>
 #include <QString>
 
 #include <optional>
@@ -42,7 +41,3 @@ struct BookInfo {
     BookInfo() = default;
     BookInfo(const QString& author, const QString& title) : author(author), title(title) {}
 };
-
-// A panel's book cache: full path (directory + "/" + name, compared exactly) to its record, which
-// readBookInfo checks against the file's stamp.
-using BookCache = QMap<QString, BookInfo>;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bookinfo/BookInfo.h"
+#include "bookinfo/BookCache.h"
 #include "dialogs/CoverImages.h"
 
 #include <QFrame>

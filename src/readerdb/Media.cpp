@@ -9,12 +9,14 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cstring>
-#include <map>
-#include <numeric>
+#include <utility>
 #include <vector>
+
+#include <sys/mman.h>
 
 Q_LOGGING_CATEGORY(lcReaderDb, "quirebay.readerdb")
 
@@ -41,43 +43,74 @@ const char* const kOneRecords = QT_TRANSLATE_NOOP("Media", "Should be one \"reco
 const char* const kOneCache = "Should be one \"cache\" tag!";
 const char* const kMissingPath = "File: %1<br>Line: %2 - missing path";
 
+// Asks for the buffer's whole 2 MiB pages to be huge ones: a database of several MiB is then
+// read into a few pages rather than thousands, each of which would cost a fault of its own. The
+// part before the first and after the last whole page stays as it is, so nothing more is held.
+void preferHugePages(char* data, qsizetype size)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr quintptr kHuge = 2 * 1024 * 1024;
+    const quintptr begin = (quintptr(data) + kHuge - 1) & ~(kHuge - 1);
+    const quintptr end = (quintptr(data) + quintptr(size)) & ~(kHuge - 1);
+    if (begin < end)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(size);
+#endif
+}
+
 QString message(bool cache, const char* source)
 {
     return cache ? QString::fromUtf8(source) : Media::tr(source);
 }
 
-// What the book cache takes of a book element; path is null when it has none.
+// What the book cache takes of a book element, its values as offsets into the text parsed in
+// place, which the size cap keeps within 32 bits; kNone where the book has none.
 struct BookFields {
-    const char* path = nullptr;
-    const char* author = nullptr;
-    const char* title = nullptr;
+    static constexpr quint32 kNone = ~quint32(0);
+    quint32 path = kNone;
+    quint32 author = kNone;
+    quint32 title = kNone;
     qint32 page = 0;
     qint32 pages = 0;
 };
 
-BookFields bookFields(pugi::xml_node text, const char* bookmarkName)
+// The offset of a value into text. Only an empty value can lie outside it, and the text's
+// terminating null stands for that.
+quint32 offsetIn(const QByteArray& text, const char* value)
+{
+    const quintptr at = quintptr(value) - quintptr(text.constData());
+    return at < quintptr(text.size()) ? quint32(at) : quint32(text.size());
+}
+
+// The fields of a book element, and its id attribute.
+BookFields bookFields(pugi::xml_node element, const QByteArray& text, const char* bookmarkName,
+                      pugi::xml_attribute& id)
 {
     // One pass over the attributes; the first of a name counts, as in a look-up by name.
     BookFields book;
     const char* page = nullptr;
-    for (pugi::xml_attribute attribute = text.first_attribute(); attribute;
+    for (pugi::xml_attribute attribute = element.first_attribute(); attribute;
          attribute = attribute.next_attribute()) {
         const char* name = attribute.name();
-        const char** field = nullptr;
-        if (name[0] == 'p')
-            field = std::strcmp(name, "path") == 0   ? &book.path
-                    : std::strcmp(name, "page") == 0 ? &page
-                                                     : nullptr;
+        quint32* field = nullptr;
+        if (name[0] == 'p' && std::strcmp(name, "path") == 0)
+            field = &book.path;
+        else if (name[0] == 'p' && !page && std::strcmp(name, "page") == 0)
+            page = attribute.value();
         else if (name[0] == 'a' && std::strcmp(name, "author") == 0)
             field = &book.author;
         else if (name[0] == 't' && std::strcmp(name, "title") == 0)
             field = &book.title;
-        if (field && !*field)
-            *field = attribute.value();
+        else if (!id && name[0] == 'i' && std::strcmp(name, "id") == 0)
+            id = attribute;
+        if (field && *field == BookFields::kNone)
+            *field = offsetIn(text, attribute.value());
     }
     if (page)
         book.page = toInt32(page);
-    for (pugi::xml_node mark = text.child(bookmarkName); mark;
+    for (pugi::xml_node mark = element.child(bookmarkName); mark;
          mark = mark.next_sibling(bookmarkName)) {
         if (const pugi::xml_attribute count = mark.attribute("pages")) {
             book.pages = toInt32(count.value());
@@ -87,43 +120,72 @@ BookFields bookFields(pugi::xml_node text, const char* bookmarkName)
     return book;
 }
 
+// The books' paths and titles, decoded into one block: each is a QString over its own part of
+// it, null-terminated as any, and the block goes with the last of them. Tens of thousands of
+// books then cost one allocation instead of two each.
+class TextBlock
+{
+public:
+    explicit TextBlock(qsizetype utf8Bytes) : m_block(utf8Bytes, Qt::Uninitialized)
+    {
+        m_end = m_block.data();
+    }
+
+    // The same as QString::fromUtf8(text).
+    QString take(const char* text)
+    {
+        QChar* begin = m_end;
+        m_decoder.resetState();
+        m_end = m_decoder.appendToBuffer(begin, QByteArrayView(text));
+        *m_end++ = QChar();
+        QString::DataPointer shared = m_block.data_ptr();
+        QString::DataPointer part(std::exchange(shared.d, nullptr),
+                                  reinterpret_cast<char16_t*>(begin), m_end - begin - 1);
+        return QString(std::move(part));
+    }
+
+    // The room take needs for text: UTF-8 never has fewer bytes than UTF-16 has units.
+    static qsizetype room(const char* text) { return qsizetype(std::strlen(text)) + 1; }
+
+private:
+    QString m_block;
+    QChar* m_end = nullptr;
+    // Each text starts afresh, a byte-order mark before it skipped.
+    QStringDecoder m_decoder{QStringDecoder::Utf8, QStringConverter::Flag::Stateless};
+};
+
 // The database's books in the order of the file. Many books share an author: each author's
 // text is made once and shared.
-QList<BookInfo> databaseBooks(const std::vector<BookFields>& fields)
+QList<BookInfo> databaseBooks(const std::vector<BookFields>& fields, const QByteArray& text)
 {
+    const char* base = text.constData();
+    constexpr quint32 kNone = BookFields::kNone;
+    qsizetype room = 0;
+    for (const BookFields& book : fields)
+        room += TextBlock::room(base + book.path) +
+                (book.title != kNone ? TextBlock::room(base + book.title) : 0);
+    TextBlock texts(room);
     QList<BookInfo> books;
     books.reserve(qsizetype(fields.size()));
     const QString unknown = QStringLiteral("Unknown");
     QHash<QByteArrayView, QString> authors;
     for (const BookFields& book : fields) {
-        QString author = unknown;
-        if (book.author) {
-            auto it = authors.find(QByteArrayView(book.author));
+        BookInfo& info = books.emplaceBack();
+        info.author = unknown;
+        if (book.author != kNone) {
+            const QByteArrayView author(base + book.author);
+            auto it = authors.find(author);
             if (it == authors.end())
-                it = authors.insert(QByteArrayView(book.author), QString::fromUtf8(book.author));
-            author = *it;
+                it = authors.insert(author, QString::fromUtf8(author));
+            info.author = *it;
         }
-        BookInfo& info =
-            books.emplaceBack(author, book.title ? QString::fromUtf8(book.title) : unknown);
-        info.path = QString::fromUtf8(book.path);
+        info.title = book.title != kNone ? texts.take(base + book.title) : unknown;
+        info.path = texts.take(base + book.path);
         info.page = book.page;
         info.pages = book.pages;
         info.fromDatabase = true;
     }
     return books;
-}
-
-// The books' indexes ordered by path, so that the cache is filled from its end; books of one path
-// stay in the order of the file. Where the order of the UTF-8 bytes differs from the cache's,
-// inserting costs a search, no more.
-std::vector<qsizetype> byPath(const std::vector<BookFields>& fields)
-{
-    std::vector<qsizetype> order(fields.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&fields](qsizetype a, qsizetype b) {
-        return std::strcmp(fields[size_t(a)].path, fields[size_t(b)].path) < 0;
-    });
-    return order;
 }
 
 } // namespace
@@ -134,10 +196,16 @@ struct Media::Parsed {
     std::unique_ptr<pugi::xml_document> doc = std::make_unique<pugi::xml_document>();
     pugi::xml_node top;
     pugi::xml_node holder;
-    std::vector<pugi::xml_node> books;
+    pugi::xml_node firstBook;
+    qsizetype bookCount = 0;
+    // What the cache takes of each book, up to the first without a path; missingPathAt is that
+    // book's offset.
+    std::vector<BookFields> fields;
+    ptrdiff_t missingPathAt = -1;
     qint32 counter = 500;
     QList<qint32> idsFound;
-    QHash<qint32, int> owners;
+    // The ids of the elements that own one, in document order.
+    std::vector<qint32> owned;
 };
 
 Media::Media(BookCache& bookCache, QList<BookInfo>& dbBooks, QObject* parent)
@@ -204,8 +272,15 @@ bool Media::loadFile(bool cache, const QString& rootDir, const QString& books,
         return false;
     }
     // A device file or pipe reports no size: read no more than one byte past the cap. A file is
-    // read in one piece of its size, where readAll would grow its buffer past the end.
-    QByteArray data = file.read(file.isSequential() ? kMaxDatabaseBytes + 1 : file.size());
+    // read into a buffer of its size, where reading through QIODevice grows one past the end.
+    QByteArray data;
+    if (file.isSequential()) {
+        data = file.read(kMaxDatabaseBytes + 1);
+    } else {
+        data = QByteArray(file.size(), Qt::Uninitialized);
+        preferHugePages(data.data(), data.size());
+        data.truncate(qMax<qint64>(file.read(data.data(), data.size()), 0));
+    }
     if (file.error() != QFileDevice::NoError) {
         error = message(cache, kOpenFailed).arg(dbFile, file.errorString());
         return false;
@@ -252,6 +327,7 @@ bool Media::parse(bool cache, QByteArray data, const OriginalText& original, con
     const char* topName = cache ? "cache" : "xdbLite";
     const char* bookName = cache ? "text" : "xs1:text";
     const char* itemName = cache ? "item" : "xs1:item";
+    const char* bookmarkName = cache ? "bookmark" : "xs1:bookmark";
     int tops = 0;
     int holders = 0;
     pugi::xml_node recordsFound;
@@ -272,22 +348,32 @@ bool Media::parse(bool cache, QByteArray data, const OriginalText& original, con
             if (depth >= kMaxElementDepth)
                 return parseError(node.offset_debug(), message(cache, kTooDeep));
             const char* name = node.name();
-            if (std::strcmp(name, topName) == 0) {
-                ++tops;
-                parsed.top = node;
-            } else if (std::strcmp(name, bookName) == 0) {
-                parsed.books.push_back(node);
-            } else if (!cache && std::strcmp(name, "records") == 0) {
-                ++holders;
-                recordsFound = node;
+            pugi::xml_attribute id;
+            if (std::strcmp(name, bookName) == 0) {
+                if (parsed.bookCount++ == 0)
+                    parsed.firstBook = node;
+                const BookFields book = bookFields(node, parsed.text, bookmarkName, id);
+                if (parsed.missingPathAt < 0 && book.path != BookFields::kNone)
+                    parsed.fields.push_back(book);
+                else if (parsed.missingPathAt < 0)
+                    parsed.missingPathAt = node.offset_debug();
+            } else {
+                if (std::strcmp(name, topName) == 0) {
+                    ++tops;
+                    parsed.top = node;
+                } else if (!cache && std::strcmp(name, "records") == 0) {
+                    ++holders;
+                    recordsFound = node;
+                }
+                id = node.attribute("id");
             }
-            if (const pugi::xml_attribute id = node.attribute("id")) {
+            if (id) {
                 if (cache) {
                     if (std::strcmp(id.value(), "None") != 0)
                         parsed.idsFound.append(toInt32(id.value()));
                 } else if (std::strcmp(name, itemName) != 0) {
                     const qint32 value = toInt32(id.value());
-                    ++parsed.owners[value];
+                    parsed.owned.push_back(value);
                     maxOwned = anyOwned ? std::max(maxOwned, value) : value;
                     anyOwned = true;
                 }
@@ -328,10 +414,10 @@ bool Media::parse(bool cache, QByteArray data, const OriginalText& original, con
     // Ids are positive.
     parsed.counter = std::max(parsed.counter, 1);
 
-    if (!parsed.books.empty()) {
+    if (parsed.firstBook) {
         // The holder takes new playlists; a book that is itself the document element has no
         // holder that could.
-        parsed.holder = parsed.books.front().parent();
+        parsed.holder = parsed.firstBook.parent();
         if (parsed.holder.type() != pugi::node_element) {
             error = message(cache, cache ? kOneCache : kOneRecords);
             return false;
@@ -365,43 +451,21 @@ bool Media::load(bool cache, QByteArray data, const OriginalText& original, cons
         return false;
     }
 
-    // What the book cache takes of each book, read before the document may go: the values
-    // point into the text parsed in place, which outlives it.
-    std::vector<BookFields> fields;
-    fields.reserve(parsed.books.size());
-    ptrdiff_t missingPathAt = -1;
-    const char* bookmarkName = cache ? "bookmark" : "xs1:bookmark";
-    for (const pugi::xml_node& text : parsed.books) {
-        const BookFields book = bookFields(text, bookmarkName);
-        if (!book.path) {
-            missingPathAt = text.offset_debug();
-            break;
-        }
-        fields.push_back(book);
-    }
+    const ptrdiff_t missingPathAt = parsed.missingPathAt;
     const bool keepingDocument = keepDocument && missingPathAt < 0;
+    // What the cache takes was read in the walk, and its values point into the text: the
+    // document may go first.
     if (!keepingDocument)
         parsed.doc.reset();
 
     // The card's list is filled as well: a list left from another volume would only mislead
     // the sort by database order.
-    dbBooks = databaseBooks(fields);
-    // Without the document its text is needed no more, and the cache is built without it.
-    const std::vector<qsizetype> order = byPath(fields);
-    fields = {};
+    dbBooks = databaseBooks(parsed.fields, parsed.text);
+    parsed.fields = {};
     if (!keepingDocument)
         parsed.text = QByteArray();
-    std::map<QString, BookInfo> byKey;
-    const QString rootSlash = childPath(rootDir, QString());
-    for (const qsizetype i : order) {
-        const BookInfo& info = dbBooks.at(i);
-        // The key as cacheKey makes it, in one piece where the path needs no slash taken off.
-        QString key = info.path.startsWith(QLatin1Char('/')) ? childPath(rootDir, info.path)
-                                                             : rootSlash + info.path;
-        // The later of two books of one path wins, as it would by inserting them in turn.
-        byKey.insert_or_assign(byKey.end(), std::move(key), info);
-    }
-    bookCache = BookCache(std::move(byKey));
+    // The cache holds the same records, each under the key cacheKey makes of its path.
+    bookCache.assignDatabase(dbBooks, childPath(rootDir, QString()));
     // The books before one without a path stay in the cache, as the reader would have listed
     // them.
     if (missingPathAt >= 0) {
@@ -416,7 +480,7 @@ bool Media::load(bool cache, QByteArray data, const OriginalText& original, cons
         docText = std::move(parsed.text);
         top = parsed.top;
         records = parsed.holder;
-        firstText = parsed.books.empty() ? pugi::xml_node() : parsed.books.front();
+        firstText = parsed.firstBook;
     } else {
         doc = std::make_unique<pugi::xml_document>();
         docText.clear();
@@ -425,7 +489,11 @@ bool Media::load(bool cache, QByteArray data, const OriginalText& original, cons
     nextId = parsed.counter;
     counterSpent = false;
     lowestUnchecked = 1;
-    idOwners = std::move(parsed.owners);
+    // Counted once the walk knows how many there are.
+    idOwners.clear();
+    idOwners.reserve(qsizetype(parsed.owned.size()));
+    for (const qint32 id : parsed.owned)
+        ++idOwners[id];
     // Ids of earlier loads stay: an id once seen on the card is never handed out.
     for (qint32 id : std::as_const(parsed.idsFound))
         usedIds.append(id);
@@ -446,8 +514,8 @@ bool Media::load(bool cache, QByteArray data, const OriginalText& original, cons
     edited = false;
     editedText.clear();
     ++generation;
-    qCDebug(lcReaderDb) << "Database" << dbFile << "loaded:" << parsed.books.size()
-                        << "books, next id" << nextId;
+    qCDebug(lcReaderDb) << "Database" << dbFile << "loaded:" << parsed.bookCount << "books, next id"
+                        << nextId;
     return true;
 }
 

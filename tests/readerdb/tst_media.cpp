@@ -583,6 +583,50 @@ private slots:
         QCOMPARE(listUtf16.size(), dbBooks.size());
     }
 
+    // A book's title and path read as QString::fromUtf8 reads them, whatever their bytes, each a
+    // string of its own beside the next book's.
+    void valuesReadAsUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("cyrillic") << QByteArray("Война и мир");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("byte-order mark first") << QByteArray("\xef\xbb\xbf"
+                                                             "A");
+        QTest::newRow("invalid bytes") << QByteArray("\xff\xfe"
+                                                     "A");
+        QTest::newRow("cut sequence at the end") << QByteArray("A\xd0");
+        QTest::newRow("overlong") << QByteArray("\xc0\xaf"
+                                                "B");
+        QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80"
+                                                 "C");
+    }
+
+    void valuesReadAsUtf8()
+    {
+        QFETCH(QByteArray, bytes);
+        const QByteArray data = "<xdbLite nextID=\"9\"><records><xs1:text id=\"1\" path=\"b/" +
+                                bytes + "\" title=\"" + bytes +
+                                "\"/><xs1:text id=\"2\" path=\"n\" title=\"next\"/>"
+                                "</records></xdbLite>";
+        Media media(cache, dbBooks);
+        QString error;
+        QVERIFY2(media.readMediaXmlData(data, QStringLiteral("/r"), QStringLiteral("/r"),
+                                        QStringLiteral("m"), error),
+                 qPrintable(error));
+        const QString text = QString::fromUtf8(bytes);
+        const QString path = QString::fromUtf8("b/" + bytes);
+        const BookInfo book = cache.value(QStringLiteral("/r/") + path);
+        QCOMPARE(book.title, text);
+        QCOMPARE(book.path, path);
+        QCOMPARE(QString(reinterpret_cast<const QChar*>(book.title.utf16())), text);
+        QCOMPARE(dbBooks.at(0).path, book.path);
+        QString grown = dbBooks.at(0).title;
+        grown.append(QStringLiteral("!!"));
+        QCOMPARE(dbBooks.at(1).path, QStringLiteral("n"));
+        QCOMPARE(dbBooks.at(1).title, QStringLiteral("next"));
+        QCOMPARE(dbBooks.at(0).title, text);
+    }
+
     void cachePathsJoinRoot_data()
     {
         QTest::addColumn<QString>("root");
