@@ -34,6 +34,13 @@ bool hasSortPrefix(const QString& author)
            author.at(2) == QLatin1Char(' ');
 }
 
+// Whether the author's UTF-8 may start with a sort prefix: without ": " it cannot, and most
+// authors then need no conversion.
+bool mayHaveSortPrefix(const char* author)
+{
+    return std::strstr(author, ": ") != nullptr;
+}
+
 QString mimeOf(BookKind kind)
 {
     switch (kind) {
@@ -233,13 +240,16 @@ bool Media::applyPlan(const UpdatePlan& plan, Report& report, const Settings& se
     QSet<qint32> bookIds;
     for (pugi::xml_node text : books) {
         bookIds.insert(toInt32(text.attribute("id").value()));
-        const QString author = attributeText(text, "author");
         if (settings.translit_clear) {
-            if (hasSortPrefix(author))
-                setAttributeText(text, "author", author.mid(3));
+            if (mayHaveSortPrefix(text.attribute("author").value())) {
+                const QString author = attributeText(text, "author");
+                if (hasSortPrefix(author))
+                    setAttributeText(text, "author", author.mid(3));
+            }
             text.remove_attribute("titleSorter");
             continue;
         }
+        const QString author = attributeText(text, "author");
         if (settings.translit_author && !author.isEmpty() && !hasSortPrefix(author)) {
             const QString latin = transliterateChar(author.at(0));
             if (!latin.isEmpty())
