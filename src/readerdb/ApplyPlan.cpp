@@ -84,12 +84,16 @@ void Media::giveBooksIdsOfTheirOwn(Report& report)
     // Playlist items name books by id: an id that is no number would make an item of no book,
     // one that two books carry an item of either.
     QSet<qint32> seen;
+    seen.reserve(idOwners.size());
     forEachElement(*doc, tag("xs1:text"), [&](pugi::xml_node text) {
         pugi::xml_attribute id = text.attribute("id");
         const qint32 value = toInt32(id.value());
-        if (value > 0 && !seen.contains(value)) {
+        if (value > 0) {
+            // One look-up: the book keeps an id seen here first.
+            const qsizetype before = seen.size();
             seen.insert(value);
-            return;
+            if (seen.size() != before)
+                return;
         }
         const QString old = QString::fromUtf8(id.value());
         if (id)
@@ -238,6 +242,7 @@ bool Media::applyPlan(const UpdatePlan& plan, Report& report, const Settings& se
 
     firstText = books.front();
     QSet<qint32> bookIds;
+    bookIds.reserve(qsizetype(books.size()));
     for (pugi::xml_node text : books) {
         bookIds.insert(toInt32(text.attribute("id").value()));
         if (settings.translit_clear) {
