@@ -34,6 +34,13 @@ bool hasSortPrefix(const QString& author)
            author.at(2) == QLatin1Char(' ');
 }
 
+// Whether the author's UTF-8 may start with a sort prefix: without ": " it cannot, and most
+// authors then need no conversion.
+bool mayHaveSortPrefix(const char* author)
+{
+    return std::strstr(author, ": ") != nullptr;
+}
+
 QString mimeOf(BookKind kind)
 {
     switch (kind) {
@@ -77,12 +84,16 @@ void Media::giveBooksIdsOfTheirOwn(Report& report)
     // Playlist items name books by id: an id that is no number would make an item of no book,
     // one that two books carry an item of either.
     QSet<qint32> seen;
+    seen.reserve(idOwners.size());
     forEachElement(*doc, tag("xs1:text"), [&](pugi::xml_node text) {
         pugi::xml_attribute id = text.attribute("id");
         const qint32 value = toInt32(id.value());
-        if (value > 0 && !seen.contains(value)) {
+        if (value > 0) {
+            // One look-up: the book keeps an id seen here first.
+            const qsizetype before = seen.size();
             seen.insert(value);
-            return;
+            if (seen.size() != before)
+                return;
         }
         const QString old = QString::fromUtf8(id.value());
         if (id)
@@ -231,15 +242,19 @@ bool Media::applyPlan(const UpdatePlan& plan, Report& report, const Settings& se
 
     firstText = books.front();
     QSet<qint32> bookIds;
+    bookIds.reserve(qsizetype(books.size()));
     for (pugi::xml_node text : books) {
         bookIds.insert(toInt32(text.attribute("id").value()));
-        const QString author = attributeText(text, "author");
         if (settings.translit_clear) {
-            if (hasSortPrefix(author))
-                setAttributeText(text, "author", author.mid(3));
+            if (mayHaveSortPrefix(text.attribute("author").value())) {
+                const QString author = attributeText(text, "author");
+                if (hasSortPrefix(author))
+                    setAttributeText(text, "author", author.mid(3));
+            }
             text.remove_attribute("titleSorter");
             continue;
         }
+        const QString author = attributeText(text, "author");
         if (settings.translit_author && !author.isEmpty() && !hasSortPrefix(author)) {
             const QString latin = transliterateChar(author.at(0));
             if (!latin.isEmpty())

@@ -15,8 +15,38 @@ inline void writeUpdateHeading(Report& report, const QString& text, bool first)
 
 inline void writeUpdateLine(Report& report, const QString& text)
 {
-    QString html = text.toHtmlEscaped();
-    html.replace(QLatin1Char(' '), QLatin1String("&nbsp;"));
-    html.replace(QLatin1Char('\n'), QLatin1String("<br>"));
+    // One pass into room for the longest escape of every character: an update writes a line for
+    // every folder and every new book.
+    QString html(text.size() * 6, Qt::Uninitialized);
+    QChar* out = html.data();
+    const auto put = [&out](const char* escaped) {
+        while (*escaped)
+            *out++ = QLatin1Char(*escaped++);
+    };
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '<':
+            put("&lt;");
+            break;
+        case '>':
+            put("&gt;");
+            break;
+        case '&':
+            put("&amp;");
+            break;
+        case '"':
+            put("&quot;");
+            break;
+        case ' ':
+            put("&nbsp;");
+            break;
+        case '\n':
+            put("<br>");
+            break;
+        default:
+            *out++ = c;
+        }
+    }
+    html.truncate(out - html.constData());
     report.writeAndPump(text, html);
 }

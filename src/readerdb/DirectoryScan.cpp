@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -54,6 +55,28 @@ QString belowRoot(const QString& relativePath)
     while (start < relativePath.size() && relativePath.at(start) == QLatin1Char('/'))
         ++start;
     return start == 0 ? relativePath : relativePath.mid(start);
+}
+
+// Whether the folder may hold the file name, as the listing shows it: a file it cannot hold is
+// not opened. A volume that ignores case opens the name in other spellings too, so a name of the
+// same length counts unless it differs in a letter of ASCII.
+bool mayHold(const ScanListing& listing, QLatin1StringView name)
+{
+    const auto lower = [](char16_t c) { return c >= 'A' && c <= 'Z' ? char16_t(c + 32) : c; };
+    const auto alike = [&](const ScanEntry& entry) {
+        if (entry.name.size() != name.size())
+            return false;
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            const char16_t c = entry.name.at(i).unicode();
+            if (c >= 0x80)
+                return true;
+            if (lower(c) != lower(char16_t(name.at(i).unicode())))
+                return false;
+        }
+        return true;
+    };
+    return std::any_of(listing.entries.cbegin(), listing.entries.cend(), alike) ||
+           std::any_of(listing.notUtf8.cbegin(), listing.notUtf8.cend(), alike);
 }
 
 } // namespace
@@ -170,7 +193,9 @@ void UpdateRun::scanDirectory(const QString& numberPrefix, const QString& parent
     {
         std::vector<bool> taken(listing.size(), false);
         std::vector<qsizetype> listed;
-        const QStringList lines = readOrderLines(directory, media.root);
+        const QStringList lines = mayHold(scanListing, QLatin1StringView(orderFileName))
+                                      ? readOrderLines(directory, media.root)
+                                      : QStringList();
         if (!lines.isEmpty()) {
             QHash<QString, qsizetype> byName;
             byName.reserve(count);
@@ -296,8 +321,9 @@ void UpdateRun::scanDirectory(const QString& numberPrefix, const QString& parent
                                       .split(QLatin1Char('/'), Qt::SkipEmptyParts);
         if (!parts.isEmpty()) {
             name = parts.last();
-            if (const std::optional<QString> stored = readCollectionName(directory, media.root))
-                name = *stored;
+            if (mayHold(scanListing, QLatin1StringView(nameFileName)))
+                if (const std::optional<QString> stored = readCollectionName(directory, media.root))
+                    name = *stored;
             if (settings.concatenate && !parentName.isEmpty())
                 name = parentName + settings.concatenate_separator + name;
             const QRegularExpression& rule = settings.collNamesRule.pattern;

@@ -597,7 +597,7 @@ void Media::noteTextAdded(pugi::xml_node text)
 {
     if (!textIndexValid)
         return;
-    const QString path = QString::fromUtf8(text.attribute("path").value());
+    const QByteArray path = textIndexKey(text.attribute("path").value());
     // A second element for a known path may stand before the first one: start over.
     if (textIndex.contains(path))
         invalidateTextIndex();
@@ -613,8 +613,7 @@ void Media::removeElement(pugi::xml_node element)
     if (std::strcmp(element.name(), book) == 0) {
         // Another element of the same path, later in the document, may be the first now.
         if (textIndexValid) {
-            const QString path = QString::fromUtf8(element.attribute("path").value());
-            const auto it = textIndex.constFind(path);
+            const auto it = textIndex.constFind(textIndexKey(element.attribute("path").value()));
             if (it != textIndex.constEnd() && it.value() == element)
                 invalidateTextIndex();
         }
@@ -638,15 +637,23 @@ void Media::removeElement(pugi::xml_node element)
     element.parent().remove_child(element);
 }
 
+QByteArray Media::textIndexKey(const char* path)
+{
+    const QByteArrayView bytes(path);
+    return bytes.isValidUtf8() ? bytes.toByteArray() : QString::fromUtf8(bytes).toUtf8();
+}
+
 void Media::buildTextIndex()
 {
     textIndex.clear();
+    // Nearly every element that owns an id is a book.
+    textIndex.reserve(idOwners.size());
     const char* book = tag("xs1:text");
     forEachElement(*doc, book, [this](pugi::xml_node text) {
         // The first element of a path wins, as in a search in document order.
-        const QString path = QString::fromUtf8(text.attribute("path").value());
-        if (!textIndex.contains(path))
-            textIndex.insert(path, text);
+        pugi::xml_node& first = textIndex[textIndexKey(text.attribute("path").value())];
+        if (!first)
+            first = text;
     });
     textIndexValid = true;
 }
@@ -656,15 +663,17 @@ std::pair<qint32, bool> Media::findTextId(const QString& path)
     const char* book = tag("xs1:text");
     // The index is kept by this class's changes; a book re-pathed directly shows up as a stale
     // entry, and one rebuild puts it right.
+    const QByteArray key = path.toUtf8();
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!textIndexValid)
             buildTextIndex();
-        const auto it = textIndex.constFind(path);
+        const auto it = textIndex.constFind(key);
         if (it == textIndex.constEnd())
             return {0, false};
         const pugi::xml_node text = it.value();
+        const char* held = text.attribute("path").value();
         if (std::strcmp(text.name(), book) == 0 &&
-            QString::fromUtf8(text.attribute("path").value()) == path)
+            (QByteArrayView(held) == key || textIndexKey(held) == key))
             return {toInt32(text.attribute("id").value()), true};
         invalidateTextIndex();
     }

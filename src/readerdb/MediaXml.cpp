@@ -2,6 +2,7 @@
 
 #include "readerdb/XmlEncoding.h"
 
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -137,12 +138,36 @@ std::optional<QByteArray> withoutForbidden(const char* value)
             return 3;
         return 0;
     };
+    // Nearly every value holds none. Its bytes are passed over eight at a time while none of
+    // them is below 0x20 or the 0xEF that may begin U+FFFE or U+FFFF, then one look-up each,
+    // stopping only where the value ends or a forbidden character may begin.
+    static constexpr std::array<bool, 256> mayStop = [] {
+        std::array<bool, 256> stop{};
+        for (int b = 0; b < 0x20; ++b)
+            stop[size_t(b)] = b != '\t' && b != '\n' && b != '\r';
+        stop[0xef] = true;
+        return stop;
+    }();
     const auto* bytes = reinterpret_cast<const unsigned char*>(value);
     const unsigned char* p = bytes;
-    while (*p && !forbiddenAt(p))
-        ++p;
-    if (!*p)
-        return std::nullopt;
+    const unsigned char* const wordsEnd = bytes + (std::strlen(value) & ~size_t(7));
+    constexpr quint64 ones = 0x0101010101010101;
+    constexpr quint64 highs = 0x8080808080808080;
+    for (; p != wordsEnd; p += 8) {
+        quint64 word;
+        std::memcpy(&word, p, sizeof word);
+        const quint64 ef = word ^ (ones * 0xef);
+        if ((((word - ones * 0x20) & ~word) | ((ef - ones) & ~ef)) & highs)
+            break;
+    }
+    for (;; ++p) {
+        while (!mayStop[*p])
+            ++p;
+        if (!*p)
+            return std::nullopt;
+        if (forbiddenAt(p))
+            break;
+    }
     QByteArray out(value, p - bytes);
     while (*p) {
         if (const int skip = forbiddenAt(p))
@@ -159,7 +184,8 @@ void removeForbiddenCharacters(pugi::xml_node from,
                                const std::function<void(const QString& cleaned)>& cleaned)
 {
     walkNodes(from, [&](pugi::xml_node node) {
-        for (pugi::xml_attribute attribute : node.attributes()) {
+        for (pugi::xml_attribute attribute = node.first_attribute(); attribute;
+             attribute = attribute.next_attribute()) {
             if (const std::optional<QByteArray> out = withoutForbidden(attribute.value())) {
                 attribute.set_value(out->constData());
                 cleaned(QString::fromUtf8(*out));

@@ -54,13 +54,19 @@ QStringList readOrderLines(const QString& dir, const QString& volume)
     // A byte-order mark is dropped at the start of the file only.
     if (rest.startsWith("\xEF\xBB\xBF"))
         rest = rest.sliced(3);
-    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom |
-                                                    QStringDecoder::Flag::Stateless);
+    // fromUtf8 drops a mark at the start of its text, which a later line keeps; only such a
+    // line goes through a decoder that keeps it.
+    QStringDecoder keepingMarks(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom |
+                                                          QStringDecoder::Flag::Stateless);
     QStringList lines;
+    lines.reserve(rest.count('\n') + 1);
     // A final line feed ends the last line rather than starting an empty one.
     while (!rest.isEmpty()) {
         const qsizetype end = rest.indexOf('\n');
-        lines.append(QString(decode(end < 0 ? rest : rest.first(end))).trimmed());
+        const QByteArrayView line = end < 0 ? rest : rest.first(end);
+        lines.append((line.startsWith("\xEF\xBB\xBF") ? QString(keepingMarks(line))
+                                                      : QString::fromUtf8(line))
+                         .trimmed());
         rest = end < 0 ? QByteArrayView() : rest.sliced(end + 1);
     }
     return lines;

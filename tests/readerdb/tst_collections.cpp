@@ -1,4 +1,5 @@
 #include "platform/FileCopy.h"
+#include "readerdb/CollectionLog.h"
 #include "readerdb/Media.h"
 #include "readerdb/MediaXml.h"
 #include "readerdb/Transliteration.h"
@@ -261,6 +262,30 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, latin);
         QCOMPARE(transliterate(text), latin);
+    }
+
+    // The log line's HTML keeps its spacing and line breaks and shows markup as text.
+    void updateLineHtml_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("html");
+        QTest::newRow("indent and line feed")
+            << QStringLiteral("    new book - a.txt\n")
+            << QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;new&nbsp;book&nbsp;-&nbsp;a.txt<br>");
+        QTest::newRow("markup shown") << QStringLiteral("<b>\"x\"&'y'</b>")
+                                      << QStringLiteral("&lt;b&gt;&quot;x&quot;&amp;'y'&lt;/b&gt;");
+        QTest::newRow("other text kept")
+            << QStringLiteral("Книга\t1") << QStringLiteral("Книга\t1");
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void updateLineHtml()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, html);
+        CaptureReport report;
+        writeUpdateLine(report, line);
+        QCOMPARE(report.plain, line);
+        QCOMPARE(report.html, html);
     }
 
     // Both database kinds on one volume layout: new books, gone books and images, the ids they
@@ -1388,6 +1413,24 @@ private slots:
         QCOMPARE(r.idOf(moved), 8);
         QCOMPARE(r.idOf(added), 20);
         QCOMPARE(r.cache.value(r.root + u'/' + bookFile("fantasy/known.txt")).page, 17);
+    }
+
+    // A volume that ignores case reads the order and name files in any spelling.
+    void orderAndNameFilesOnFat()
+    {
+        const FatVolume volume;
+        QUIREBAY_SKIP_WITHOUT(volume);
+        Reader r;
+        r.root = volume.path();
+        r.settings.create_others = false;
+        QVERIFY(r.make(noBooks(), {bookFile("Shelf/a.txt"), bookFile("Shelf/b.txt")},
+                       {{bookFile("Shelf/INDEX.ORDER"), "b.txt\na.txt\n"},
+                        {bookFile("Shelf/Index.Name"), "Named\n"}}));
+        CaptureReport report;
+        QVERIFY2(r.update(report), qPrintable(report.plain));
+        QCOMPARE(r.collectionTitles(), QStringList{"Named"});
+        QCOMPARE(r.itemsOf("Named"),
+                 QStringList({bookFile("Shelf/b.txt"), bookFile("Shelf/a.txt")}));
     }
 
     // The summary tells each group with its count and entries.

@@ -900,6 +900,13 @@ private slots:
         QCOMPARE(media.findTextId(QStringLiteral("A.lrf")), Found(0, true));
         QCOMPARE(media.findTextId(QStringLiteral("c.lrf")), Found(0, false)); // not a book here
         QCOMPARE(media.findTextId(QStringLiteral("/r/a.lrf")), Found(0, false));
+        // A path that is no UTF-8 is found by the text it reads as.
+        pugi::xml_node unreadable = media.records.append_child("xs1:text");
+        unreadable.append_attribute("path") = "\xff.lrf";
+        unreadable.append_attribute("id") = 12;
+        media.noteTextAdded(unreadable);
+        QCOMPARE(media.findTextId(QString(QChar::ReplacementCharacter) + ".lrf"), Found(12, true));
+        media.removeElement(unreadable);
 
         // The document changes under the index: removal, a changed path, a new book.
         std::vector<pugi::xml_node> texts;
