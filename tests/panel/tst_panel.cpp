@@ -173,6 +173,18 @@ void TestPanel::readListingMatchesQDir_data()
                                           "abcdefgh1",  "abcdefgh0",  "abcdefgha", "ABCDEFGHIJ",
                                           "abcdefghIJ", "abcdefghIK", "a b",       "a-b",
                                           "~",          "abcdefgh1/", "abcdefg0/"};
+    // A large folder: names that part anywhere in their first sixteen bytes, that share them
+    // all and part later or not at all, in both groups.
+    QStringList many;
+    for (int i = 0; i < 700; ++i) {
+        const QString n = QString::number(i * 7919 % 1000);
+        many << "book " + n + " - a title.fb2"
+             << "Sixteen bytes sh" + n << "A" + n << "sixteen bytes sh" + QString(i % 20, 'x');
+        if (i % 2 == 0)
+            many << "dir " + n + (i % 4 ? " over sixteen bytes/" : "/");
+    }
+    many.removeDuplicates();
+    QTest::newRow("large") << many;
     // UTF-16 order: a character beyond the basic plane comes before U+E000 and above.
     QTest::newRow("beyond the basic plane")
         << QStringList{"\U0001F4D6.fb2", "\uFF21.fb2", "\uE000", "z", "\u00E9"};
