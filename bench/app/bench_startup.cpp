@@ -13,6 +13,7 @@
 // STARTUP_PROGRAM names another build of the application to time in place of this tree's one
 // (figures before and after a change, each against the same limits).
 
+#include "Median.h"
 #include "support/ReaderFixtures.h"
 
 #include <QFile>
@@ -75,15 +76,6 @@ bool run(const std::vector<QByteArray>& command, Figures& figures)
     figures.wallMs = nowMs() - start;
     figures.cpuMs = milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
 // The children's surroundings, set once in this process and inherited.

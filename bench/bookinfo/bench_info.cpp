@@ -8,6 +8,7 @@
 // the reads start. QUIREBAY_BENCH_BOOKS overrides the shelf size for quick profiling runs.
 
 #include "DescriptionPullParse.h"
+#include "Median.h"
 #include "ShelfBooks.h"
 #include "bookinfo/InfoCommand.h"
 
@@ -72,13 +73,6 @@ bool runLimit(const QList<QByteArray>& files)
             return false;
     }
     return true;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
 void BM_InfoBesideLimit(benchmark::State& state)

@@ -1,3 +1,4 @@
+#include "Median.h"
 #include "PrivateSession.h"
 #include "app/quirebay.h"
 #include "fileops/ListingSummary.h"
@@ -292,13 +293,6 @@ double threadCpuMs()
     timespec t{};
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
 // A refresh of the 20,000-entry folder beside its limit, reading the folder's names: each round

@@ -11,6 +11,8 @@
 // with 0 they do not, so each is removed and added again. Target: the matching of 2,000 moved
 // books adds under 10% to the update.
 
+#include "Median.h"
+#include "NewBooks.h"
 #include "common/Report.h"
 #include "readerdb/Media.h"
 #include "settings/Settings.h"
@@ -41,28 +43,6 @@ QTemporaryDir& workDir()
 {
     static QTemporaryDir dir;
     return dir;
-}
-
-QByteArray newBookBytes(int n)
-{
-    const QString author = QStringLiteral("Автор %1").arg(n);
-    const QString title = QStringLiteral("Книга %1").arg(n);
-    switch (n % 4) {
-    case 0:
-        return lrfFileBytes(lrfInfoXml(author, title));
-    case 1:
-        return epubBytes(author, title);
-    case 2:
-        return fb2Bytes({{QStringLiteral("Имя"), QString(), author}}, title);
-    default:
-        return QByteArrayLiteral("plain text");
-    }
-}
-
-QString newBookName(int n)
-{
-    static const char* const suffixes[] = {"lrf", "epub", "fb2", "txt"};
-    return QStringLiteral("new%1.%2").arg(n).arg(QLatin1String(suffixes[n % 4]));
 }
 
 const Volume& volume(int books, int moved, bool matching)
@@ -130,15 +110,6 @@ const Volume& volume(int books, int moved, bool matching)
 double milliseconds(const timeval& t)
 {
     return double(t.tv_sec) * 1000.0 + double(t.tv_usec) / 1000.0;
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
 void BM_UpdateCollections(benchmark::State& state)

@@ -6,6 +6,7 @@
 // keep_document=1 keeps the document, as the collection update and the command line do.
 // Targets: within 1.2 times the limit in time and memory; 1.5 times with the document kept.
 
+#include "Median.h"
 #include "readerdb/Media.h"
 #include "support/ReaderFixtures.h"
 
@@ -136,15 +137,6 @@ bool runChild(const QStringList& arguments, int books, Figures& figures)
         return false;
     figures = {values.at(1).toDouble(), values.at(2).toDouble() / 1024.0};
     return true;
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
 void BM_FirstLoad(benchmark::State& state)

@@ -121,12 +121,3 @@ BENCHMARK(BM_ReadMediaXml)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_ReadCacheXml)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindTextIdEveryBook)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteBack)->Arg(20000)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -7,6 +7,8 @@
 // The 40,000-book row also gives its medians over those of the 20,000-book one, run before it.
 // Targets: within 2 times the limit in time and memory, and 40,000 books within 2.1 times 20,000.
 
+#include "Median.h"
+#include "NewBooks.h"
 #include "support/BookWriters.h"
 #include "support/ReaderFixtures.h"
 
@@ -36,22 +38,6 @@ QTemporaryDir& workDir()
     return dir;
 }
 
-QByteArray newBookBytes(int n)
-{
-    const QString author = QStringLiteral("Автор %1").arg(n);
-    const QString title = QStringLiteral("Книга %1").arg(n);
-    switch (n % 4) {
-    case 0:
-        return lrfFileBytes(lrfInfoXml(author, title));
-    case 1:
-        return epubBytes(author, title);
-    case 2:
-        return fb2Bytes({{QStringLiteral("Имя"), QString(), author}}, title);
-    default:
-        return QByteArrayLiteral("plain text");
-    }
-}
-
 const Reader& reader(int books)
 {
     static QHash<int, Reader> made;
@@ -77,10 +63,8 @@ const Reader& reader(int books)
     }
     Reader r;
     r.added = books / 40;
-    static const char* const suffixes[] = {"lrf", "epub", "fb2", "txt"};
     for (int n = 0; n < r.added; ++n)
-        files.insert(folder(n) + QStringLiteral("/new%1.%2").arg(n).arg(suffixes[n % 4]),
-                     newBookBytes(n));
+        files.insert(folder(n) + QLatin1Char('/') + newBookName(n), newBookBytes(n));
     for (auto it = orders.cbegin(); it != orders.cend(); ++it) {
         if (it.key() % 2 == 0)
             files.insert(folder(it.key()) + QStringLiteral("/index.order"),
@@ -149,15 +133,6 @@ bool runLimit(const Reader& r, int books, Usage& usage)
     return true;
 }
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
 struct Medians {
     double cpuMs = 0;
     double peakMiB = 0;
@@ -212,12 +187,3 @@ BENCHMARK(BM_UpdateDryRun)
     ->Arg(40000)
     ->Iterations(7)
     ->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
