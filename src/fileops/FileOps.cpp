@@ -577,6 +577,12 @@ bool FileOps::copyDir(const QString& source, const QString& targetParent)
     if (const FileIdentity made = fileIdentity(into); ok && made.valid)
         targetDirs.insert(made);
     bool result = ok;
+    // A cancelled run settles a folder being built in a file's place before it ends.
+    const auto stopped = [&] {
+        if (into != target)
+            settleBuilt(into, target, false);
+        return false;
+    };
     if (ok) {
         files.removeIf(
             [&](const QString& file) { return plan->leavesOut(childPath(source, file)); });
@@ -584,7 +590,7 @@ bool FileOps::copyDir(const QString& source, const QString& targetParent)
         for (const QString& file : std::as_const(files)) {
             result = copyFile(childPath(source, file), into, width) && result;
             if (cancelled())
-                return into != target && settleBuilt(into, target, false);
+                return stopped();
         }
         for (const QString& dir : std::as_const(dirs)) {
             const QString sub = childPath(source, dir);
@@ -593,7 +599,7 @@ bool FileOps::copyDir(const QString& source, const QString& targetParent)
             if (move && result && QFileInfo::exists(sub) && !plan->keepsLeftOut(sub))
                 result = removeDirectory(sub).isEmpty();
             if (cancelled())
-                return into != target && settleBuilt(into, target, false);
+                return stopped();
         }
         if (into != target)
             result = settleBuilt(into, target, result);
