@@ -21,6 +21,9 @@ done
 for path in "${expected[@]}"; do
   grep -qxF "$path" <<<"$contents" || fail "$deb lacks $path"
 done
+# The window's half, which the program opens from the library folder.
+grep -qE '^\./usr/lib/(.*/)?quirebay/quirebay-window\.so$' <<<"$contents" ||
+  fail "$deb lacks the window module"
 # Nothing of the build itself: no static libraries, headers or test programs.
 if grep -E '\.(a|h)$|/tst_|/bench_' <<<"$contents"; then
   fail "$deb holds build files"
@@ -43,6 +46,10 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 dpkg-deb -x "$deb" "$tmp"
 "$tmp/usr/bin/quirebay" --version | grep -q "$(field Version)" || fail "packaged program does not run"
+# Its window comes up to the first frame, offscreen, with settings and data kept in $tmp.
+XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data" XDG_CACHE_HOME="$tmp/cache" \
+  QT_QPA_PLATFORM=offscreen QUIREBAY_EXIT_AFTER_FIRST_FRAME=1 "$tmp/usr/bin/quirebay" \
+  >"$tmp/window.log" 2>&1 || { cat "$tmp/window.log" >&2; fail "packaged window does not start"; }
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$tmp/usr/share/applications/quirebay.desktop"
 fi

@@ -2212,6 +2212,10 @@ Process output:
         <source>No application opens %1</source>
         <translation>Нет приложения, которое открывает %1</translation>
     </message>
+    <message>
+        <source>Can&apos;t open the window&apos;s module %1: %2</source>
+        <translation>Не удалось открыть модуль окна %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>quirebay</name>

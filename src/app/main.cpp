@@ -69,9 +69,9 @@ int runWindow(int argc, char** argv)
         module ? reinterpret_cast<RunWindow>(dlsym(module, runWindowSymbol)) : RunWindow();
     if (!run) {
         const QString message =
-            QCoreApplication::translate("main", "Can't open the window's module %1: %2\n")
+            QCoreApplication::translate("main", "Can't open the window's module %1: %2")
                 .arg(QString::fromLocal8Bit(path.c_str()), QString::fromLocal8Bit(dlerror()));
-        std::fputs(message.toLocal8Bit().constData(), stderr);
+        std::fprintf(stderr, "quirebay: %s\n", message.toLocal8Bit().constData());
         return 1;
     }
     // Never closed: the window's objects may outlive the call until the process ends.
