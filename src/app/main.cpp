@@ -64,7 +64,7 @@ std::filesystem::path windowModulePath()
 int runWindow(int argc, char** argv)
 {
     const std::filesystem::path path = windowModulePath();
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* module = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     const auto run =
         module ? reinterpret_cast<RunWindow>(dlsym(module, runWindowSymbol)) : RunWindow();
     if (!run) {
