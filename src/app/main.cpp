@@ -64,7 +64,9 @@ std::filesystem::path windowModulePath()
 int runWindow(int argc, char** argv)
 {
     const std::filesystem::path path = windowModulePath();
-    void* module = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    // Global, as the window's libraries were when the program linked them: the plugins Qt
+    // loads later find them the same way.
+    void* module = dlopen(path.c_str(), RTLD_LAZY | RTLD_GLOBAL);
     const auto run =
         module ? reinterpret_cast<RunWindow>(dlsym(module, runWindowSymbol)) : RunWindow();
     if (!run) {
