@@ -153,7 +153,7 @@ void FPanel::setWidgets(const PanelWidgets& around)
     if (widgets.location)
         widgets.location->setInsertPolicy(QComboBox::NoInsert);
     if (widgets.revert)
-        widgets.revert->setIcon(QIcon(QStringLiteral(":/icons/Graphics/revert.png")));
+        widgets.revert->setIcon(imageIcon(QStringLiteral(":/icons/Graphics/revert.png")));
     resetToFilesystem();
 
     if (widgets.revert)
