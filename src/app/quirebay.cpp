@@ -291,6 +291,7 @@ void quirebay::openReaderPanel()
 {
     // Watching from before the search, so that a reader that comes meanwhile is not missed.
     arrival->start();
+    rFPanel->checkLocations();
     bool opened = false;
     const bool found = lFPanel->findDevice(&opened);
     if (found && opened)

@@ -17,14 +17,17 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPromise>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QThreadPool>
 #include <QToolTip>
 
 #include <utility>
@@ -150,7 +153,7 @@ void FPanel::setWidgets(const PanelWidgets& around)
     if (widgets.location)
         widgets.location->setInsertPolicy(QComboBox::NoInsert);
     if (widgets.revert)
-        widgets.revert->setIcon(QIcon(QStringLiteral(":/icons/Graphics/revert.png")));
+        widgets.revert->setIcon(imageIcon(QStringLiteral(":/icons/Graphics/revert.png")));
     resetToFilesystem();
 
     if (widgets.revert)
@@ -208,8 +211,37 @@ void FPanel::fillLocationCombo()
     if (!widgets.location)
         return;
     const QSignalBlocker blocker(widgets.location);
-    for (const QString& drive : driveList())
+    for (const QString& drive : mountedRoots())
         widgets.location->addItem(drive);
+}
+
+void FPanel::checkLocations()
+{
+    if (!widgets.location)
+        return;
+    const QStringList listed = mountedRoots();
+    auto promise = std::make_shared<QPromise<QStringList>>();
+    // Owned by the panel: a panel gone before the answer hears nothing.
+    auto* watcher = new QFutureWatcher<QStringList>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, listed] {
+        watcher->deleteLater();
+        if (watcher->future().resultCount() == 0 || !widgets.location)
+            return;
+        const QStringList usable = watcher->result();
+        const QSignalBlocker blocker(widgets.location);
+        for (const QString& root : listed) {
+            const int index =
+                widgets.location->findText(root, Qt::MatchExactly | Qt::MatchCaseSensitive);
+            if (index >= 0 && !usable.contains(root) && root != currentPath)
+                widgets.location->removeItem(index);
+        }
+    });
+    watcher->setFuture(promise->future());
+    QThreadPool::globalInstance()->start([promise] {
+        promise->start();
+        promise->addResult(volumeRoots());
+        promise->finish();
+    });
 }
 
 void FPanel::refresh()

@@ -90,7 +90,10 @@ public:
     // The two panels of a window side by side: each copies and moves to the other, and
     // Ctrl with the arrow toward the other one sends the entry under the cursor across.
     static void pair(FPanel& left, FPanel& right);
+    // The location combo gets the mount points at once, read from the mount table alone;
+    // checkLocations then drops, on a worker, those that do not answer as volumes.
     void fillLocationCombo();
+    void checkLocations();
     static QStringList driveList();
     QString currentDir() const { return currentPath; }
     QString root() const { return rootPath; }

@@ -35,7 +35,6 @@ void FPanel::setupFinding()
     filterLine = new QLineEdit(footer);
     filterLine->setObjectName(QStringLiteral("filterLine"));
     filterLine->setPlaceholderText(tr("Filter by name"));
-    filterLine->setClearButtonEnabled(true);
     filterLine->hide();
     summaryLabel = new QLabel(footer);
     summaryLabel->setObjectName(QStringLiteral("summaryLabel"));
@@ -161,6 +160,9 @@ void FPanel::openFilter()
         filter.setListing(std::move(rows));
         filtering = true;
         filteredPath = currentPath;
+        // Its icon is read from the style when the button is made: not before the line is
+        // first needed, since few start-ups ever filter.
+        filterLine->setClearButtonEnabled(true);
         filterLine->show();
         placeFooter();
     }

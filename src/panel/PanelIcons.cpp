@@ -4,6 +4,7 @@
 #include <QFileIconProvider>
 #include <QHash>
 #include <QIconEngine>
+#include <QImageReader>
 #include <QPainter>
 #include <QStyle>
 
@@ -59,8 +60,20 @@ public:
 private:
     void add(Image& image)
     {
-        if (!image.added)
-            loaded.addFile(image.file, image.size, QIcon::Normal, image.state);
+        if (!image.added) {
+            // Told by its content: a reader that goes by the name asks every image plugin
+            // first, which loads them all.
+            QImageReader reader(image.file);
+            reader.setDecideFormatFromContent(true);
+            QImage read;
+            while (reader.read(&read)) {
+                if (image.size.isValid() && read.size() != image.size)
+                    continue;
+                loaded.addPixmap(QPixmap::fromImage(read), QIcon::Normal, image.state);
+                if (image.size.isValid())
+                    break;
+            }
+        }
         image.added = true;
     }
 

@@ -2,13 +2,25 @@
 
 #include "common/Paths.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSet>
 #include <QStorageInfo>
+#include <QWaitCondition>
+
+#include <array>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include <mntent.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 
 Q_LOGGING_CATEGORY(lcPlatform, "quirebay.platform")
 
@@ -40,6 +52,38 @@ bool isPseudoFileSystem(const QByteArray& type)
     return pseudo.contains(type) || type.startsWith("cgroup");
 }
 
+// Kernel places whose mounts are never the user's, as Qt's own volume list leaves them out.
+bool isSystemPlace(const QString& dir)
+{
+    for (const char* place : {"/dev", "/proc", "/sys", "/var/run", "/var/lock"}) {
+        if (isSpelledWithin(dir, QLatin1String(place)))
+            return true;
+    }
+    return false;
+}
+
+// The mount points of the mount table in its order, of real file systems only.
+QStringList tableMounts()
+{
+    QStringList mounts;
+    FILE* table = ::setmntent("/proc/self/mounts", "r");
+    if (!table) {
+        qCDebug(lcPlatform) << "no mount table";
+        return mounts;
+    }
+    mntent entry = {};
+    std::array<char, 16384> line = {};
+    while (::getmntent_r(table, &entry, line.data(), int(line.size()))) {
+        const QString dir = QFile::decodeName(entry.mnt_dir);
+        const QByteArray type(entry.mnt_type);
+        if (dir.isEmpty() || type == "rootfs" || isPseudoFileSystem(type) || isSystemPlace(dir))
+            continue;
+        mounts.append(dir);
+    }
+    ::endmntent(table);
+    return mounts;
+}
+
 QString canonicalDir(const QString& path)
 {
     const QFileInfo fi(path);
@@ -48,20 +92,37 @@ QString canonicalDir(const QString& path)
     return fi.canonicalFilePath();
 }
 
+QString canonicalOrClean(const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(QDir(path).absolutePath()) : canonical;
+}
+
+// The name of the volume that holds canonical, whose file system info describes.
+QString displayName(const QString& canonical, const QStorageInfo& info)
+{
+    // The deepest extra volume holding path wins, unless a mount lies deeper still.
+    QString best;
+    for (const QString& dir : std::as_const(extras())) {
+        if (isWithinRoot(canonical, dir) && dir.size() > best.size())
+            best = dir;
+    }
+    if (!best.isEmpty() && (!info.isValid() || best.size() >= info.rootPath().size())) {
+        const QString name = QFileInfo(best).fileName();
+        return name.isEmpty() ? best : name;
+    }
+    if (!info.isValid())
+        return QString();
+    return info.displayName();
+}
+
 } // namespace
 
-QStringList volumeRoots()
+QStringList mountedRoots()
 {
     QStringList roots{QStringLiteral("/")};
     QStringList mounted;
-    const QList<QStorageInfo> volumes = QStorageInfo::mountedVolumes();
-    for (const QStorageInfo& v : volumes) {
-        if (!v.isValid() || !v.isReady() || isPseudoFileSystem(v.fileSystemType()))
-            continue;
-        const QString root = v.rootPath();
-        // Containers bind-mount single files (/etc/hosts); only directories are volumes.
-        if (root.isEmpty() || !QFileInfo(root).isDir())
-            continue;
+    for (const QString& root : tableMounts()) {
         if (!roots.contains(root) && !mounted.contains(root))
             mounted.append(root);
     }
@@ -72,6 +133,75 @@ QStringList volumeRoots()
             roots.append(dir);
     }
     return roots;
+}
+
+QStringList volumeRoots(int timeoutMs)
+{
+    QStringList roots = mountedRoots();
+    // "/" and the directories given on the command line stay whatever they answer.
+    QStringList asked;
+    for (qsizetype i = 1; i < roots.size(); ++i) {
+        if (!extras().contains(roots.at(i)))
+            asked.append(roots.at(i));
+    }
+    const QStringList answered = answeringRoots(asked, timeoutMs);
+    roots.removeIf(
+        [&](const QString& root) { return asked.contains(root) && !answered.contains(root); });
+    return roots;
+}
+
+bool answersAsVolume(const QString& root)
+{
+    const QByteArray path = QFile::encodeName(root);
+    struct statvfs fs = {};
+    struct stat st = {};
+    // Containers bind-mount single files (/etc/hosts): only directories are volumes. A file
+    // system without blocks is one of the kernel's.
+    return ::statvfs(path.constData(), &fs) == 0 && fs.f_blocks > 0 &&
+           ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+QStringList answeringRoots(const QStringList& roots, int timeoutMs,
+                           const std::function<bool(const QString&)>& answers)
+{
+    // Shared with the threads, which outlive the call when a volume hangs.
+    struct Answers {
+        QMutex mutex;
+        QWaitCondition changed;
+        QList<int> state; // -1 no answer yet, 0 no, 1 yes
+        qsizetype pending = 0;
+    };
+    auto shared = std::make_shared<Answers>();
+    shared->state.fill(-1, roots.size());
+    shared->pending = roots.size();
+    for (qsizetype i = 0; i < roots.size(); ++i) {
+        auto ask = [shared, i, root = roots.at(i), answers] {
+            const bool yes = answers(root);
+            const QMutexLocker lock(&shared->mutex);
+            shared->state[i] = yes ? 1 : 0;
+            --shared->pending;
+            shared->changed.wakeAll();
+        };
+        try {
+            std::thread(std::move(ask)).detach();
+        } catch (const std::system_error&) {
+            const QMutexLocker lock(&shared->mutex);
+            shared->state[i] = 0;
+            --shared->pending;
+        }
+    }
+    const QDeadlineTimer deadline(timeoutMs);
+    const QMutexLocker lock(&shared->mutex);
+    while (shared->pending > 0 && shared->changed.wait(&shared->mutex, deadline)) {
+    }
+    QStringList answered;
+    for (qsizetype i = 0; i < roots.size(); ++i) {
+        if (shared->state.at(i) == 1)
+            answered.append(roots.at(i));
+        else if (shared->state.at(i) < 0)
+            qCDebug(lcPlatform) << "no answer within" << timeoutMs << "ms from" << roots.at(i);
+    }
+    return answered;
 }
 
 bool addExtraVolume(const QString& dir)
@@ -96,30 +226,15 @@ void clearExtraVolumes()
 
 QString volumeDisplayName(const QString& path)
 {
-    QString canonical = QFileInfo(path).canonicalFilePath();
-    if (canonical.isEmpty())
-        canonical = QDir::cleanPath(QDir(path).absolutePath());
-    const QStorageInfo info(canonical);
-
-    // The deepest extra volume holding path wins, unless a mount lies deeper still.
-    QString best;
-    for (const QString& dir : std::as_const(extras())) {
-        if (isWithinRoot(canonical, dir) && dir.size() > best.size())
-            best = dir;
-    }
-    if (!best.isEmpty() && (!info.isValid() || best.size() >= info.rootPath().size())) {
-        const QString name = QFileInfo(best).fileName();
-        return name.isEmpty() ? best : name;
-    }
-    if (!info.isValid())
-        return QString();
-    return info.displayName();
+    const QString canonical = canonicalOrClean(path);
+    return displayName(canonical, QStorageInfo(canonical));
 }
 
 SpaceInfo spaceOf(const QString& path)
 {
     SpaceInfo result;
-    const QStorageInfo info(path);
+    const QString canonical = canonicalOrClean(path);
+    const QStorageInfo info(canonical);
     if (!info.isValid() || !info.isReady()) {
         qCDebug(lcPlatform) << "no volume information for" << path;
         return result;
@@ -129,7 +244,7 @@ SpaceInfo spaceOf(const QString& path)
     if (available < 0 || total < 0)
         return result;
     result.ok = true;
-    result.name = volumeDisplayName(path);
+    result.name = displayName(canonical, info);
     result.available = quint64(available);
     result.total = quint64(total);
     result.blockSize = info.blockSize();

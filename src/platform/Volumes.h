@@ -3,11 +3,26 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // What stands in for drive letters on this platform: the roots of the mounted volumes.
 
-// "/" first, then the roots of the mounted real file systems (sorted), then the directories
-// added with addExtraVolume, each root once.
-QStringList volumeRoots();
+// "/" first, then the mount points of the real file systems in the mount table (sorted), then
+// the directories added with addExtraVolume, each root once. Read from the table alone, without
+// a question to any volume, so that a slow or hung one cannot hold it up.
+QStringList mountedRoots();
+
+// Those of mountedRoots() that answer as volumes: a directory on a file system that is ready and
+// has a size. Each mount is asked on a thread of its own; one that has not answered within
+// timeoutMs (a hung network or FUSE volume) is left out.
+QStringList volumeRoots(int timeoutMs = 2000);
+
+// Whether root answers as a volume (see volumeRoots); it may wait as long as the volume does.
+bool answersAsVolume(const QString& root);
+// The roots for which answers(root) returned true within timeoutMs, in their order. Each is
+// asked on a thread of its own, which may outlive the call when its volume hangs.
+QStringList answeringRoots(const QStringList& roots, int timeoutMs,
+                           const std::function<bool(const QString&)>& answers = answersAsVolume);
 
 // Adds a directory that is treated like a mounted volume (the --volume option).
 // Stored canonical; returns false for a path that is not an existing directory.

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QSemaphore>
 #include <QStorageInfo>
 
 class TestPlatform : public QObject
@@ -13,6 +14,8 @@ class TestPlatform : public QObject
 private slots:
     void init() { clearExtraVolumes(); }
     void volumeRootsShape();
+    void mountTableAgainstQt();
+    void hungVolumeLeftOut();
     void extraVolumesOnce();
     void displayNames();
     void space();
@@ -45,6 +48,49 @@ void TestPlatform::volumeRootsShape()
     }
     QVERIFY(!roots.contains(QStringLiteral("/proc")));
     QVERIFY(!roots.contains(QStringLiteral("/sys")));
+}
+
+// The mount table read without asking the volumes lists what Qt's own list of ready volumes
+// holds, and the volumes that answer are exactly those.
+void TestPlatform::mountTableAgainstQt()
+{
+    const QStringList mounted = mountedRoots();
+    const QStringList roots = volumeRoots();
+    QCOMPARE(mounted.first(), QStringLiteral("/"));
+    // The same order, some left out.
+    qsizetype at = 0;
+    for (const QString& r : roots) {
+        at = mounted.indexOf(r, at);
+        QVERIFY2(at >= 0, qPrintable(r));
+    }
+    QStringList ready;
+    for (const QStorageInfo& v : QStorageInfo::mountedVolumes()) {
+        const QByteArray type = v.fileSystemType();
+        if (v.isValid() && v.isReady() && QFileInfo(v.rootPath()).isDir() && type != "tmpfs" &&
+            type != "overlay" && !type.startsWith("cgroup") && v.rootPath() != QLatin1String("/"))
+            ready.append(v.rootPath());
+    }
+    for (const QString& r : std::as_const(ready))
+        QVERIFY2(roots.contains(r), qPrintable(r));
+    for (const QString& r : roots.mid(1))
+        QVERIFY2(ready.contains(r), qPrintable(r));
+}
+
+// A volume that never answers (a hung FUSE daemon) costs the wait and no more; the others are
+// told apart as usual.
+void TestPlatform::hungVolumeLeftOut()
+{
+    auto release = std::make_shared<QSemaphore>();
+    const QStringList answered = answeringRoots({QStringLiteral("/a"), QStringLiteral("/hung"),
+                                                 QStringLiteral("/no"), QStringLiteral("/b")},
+                                                200, [release](const QString& root) {
+                                                    if (root == QLatin1String("/hung"))
+                                                        release->acquire();
+                                                    return root != QLatin1String("/no");
+                                                });
+    release->release();
+    QCOMPARE(answered, (QStringList{QStringLiteral("/a"), QStringLiteral("/b")}));
+    QCOMPARE(answeringRoots({}, 200), QStringList());
 }
 
 void TestPlatform::extraVolumesOnce()
