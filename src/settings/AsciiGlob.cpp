@@ -1,12 +1,10 @@
 #include "settings/AsciiGlob.h"
 
-#include <cstring>
-
 namespace
 {
 // One unit against one literal of the glob (lower-cased when case-blind). Two characters outside
 // ASCII fold to ASCII letters: the Kelvin sign to "k" and the long s to "s".
-bool unitMatches(char16_t unit, char literal, bool caseBlind)
+[[gnu::always_inline]] inline bool unitMatches(char16_t unit, char literal, bool caseBlind)
 {
     if (unit == char16_t(uchar(literal)))
         return true;
@@ -18,7 +16,8 @@ bool unitMatches(char16_t unit, char literal, bool caseBlind)
 }
 
 // A run of literals and "?" against as many units at name.
-bool runMatches(const char16_t* name, const char* glob, qsizetype length, bool caseBlind)
+[[gnu::always_inline]] inline bool runMatches(const char16_t* name, const char* glob,
+                                              qsizetype length, bool caseBlind)
 {
     for (qsizetype i = 0; i < length; ++i) {
         if (glob[i] != '?' && !unitMatches(name[i], glob[i], caseBlind))
@@ -38,45 +37,42 @@ bool holdsSurrogates(QStringView name)
 }
 } // namespace
 
-QByteArray asciiGlobOf(QStringView wildcard, Qt::CaseSensitivity cs)
+AsciiGlob::AsciiGlob(QStringView wildcard, Qt::CaseSensitivity cs)
+    : caseBlind(cs == Qt::CaseInsensitive)
 {
     QByteArray glob;
     glob.reserve(wildcard.size());
     for (const QChar c : wildcard) {
         if (c.unicode() >= 0x80 || c == u'[')
-            return {};
+            return;
         const char byte = char(c.unicode());
-        glob += cs == Qt::CaseInsensitive && byte >= 'A' && byte <= 'Z' ? char(byte | 0x20) : byte;
+        glob += caseBlind && byte >= 'A' && byte <= 'Z' ? char(byte | 0x20) : byte;
     }
-    return glob;
+    text = glob;
+    anyOne = text.contains('?');
+    const qsizetype firstStar = text.indexOf('*');
+    head = firstStar < 0 ? text.size() : firstStar;
+    tail = firstStar < 0 ? -1 : text.size() - text.lastIndexOf('*') - 1;
 }
 
-GlobVerdict matchAsciiGlob(QByteArrayView glob, QStringView name, Qt::CaseSensitivity cs)
+AsciiGlob::Verdict AsciiGlob::match(QStringView name) const
 {
-    const char* p = glob.data();
-    const qsizetype m = glob.size();
+    if (anyOne && holdsSurrogates(name))
+        return Undecided;
+    const char* p = text.constData();
     const char16_t* s = name.utf16();
     const qsizetype n = name.size();
-    const bool caseBlind = cs == Qt::CaseInsensitive;
-    if (std::memchr(p, '?', size_t(m)) && holdsSurrogates(name))
-        return GlobVerdict::Undecided;
-    const auto verdict = [](bool yes) { return yes ? GlobVerdict::Yes : GlobVerdict::No; };
-
-    const auto* firstStar = static_cast<const char*>(std::memchr(p, '*', size_t(m)));
-    if (!firstStar)
-        return verdict(n == m && runMatches(s, p, m, caseBlind));
-    const qsizetype head = firstStar - p;
-    const qsizetype lastStar = glob.lastIndexOf('*');
-    const qsizetype tail = m - lastStar - 1;
-    if (n < head + tail || !runMatches(s, p, head, caseBlind) ||
-        !runMatches(s + n - tail, p + lastStar + 1, tail, caseBlind))
-        return GlobVerdict::No;
+    if (tail < 0)
+        return n == head && runMatches(s, p, head, caseBlind) ? Yes : No;
+    const qsizetype m = text.size();
+    if (n < head + tail || !runMatches(s + n - tail, p + m - tail, tail, caseBlind) ||
+        !runMatches(s, p, head, caseBlind))
+        return No;
 
     // Between the first and the last star, each run goes to its leftmost place in what is left.
     qsizetype from = head;
     const qsizetype end = n - tail;
-    qsizetype i = head + 1;
-    while (i < lastStar) {
+    for (qsizetype i = head + 1; i < m - tail - 1;) {
         if (p[i] == '*') {
             ++i;
             continue;
@@ -86,12 +82,12 @@ GlobVerdict matchAsciiGlob(QByteArrayView glob, QStringView name, Qt::CaseSensit
             ++length;
         for (;; ++from) {
             if (end - from < length)
-                return GlobVerdict::No;
+                return No;
             if (runMatches(s + from, p + i, length, caseBlind))
                 break;
         }
         from += length;
         i += length;
     }
-    return GlobVerdict::Yes;
+    return Yes;
 }

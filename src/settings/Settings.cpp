@@ -1,7 +1,5 @@
 #include "settings/Settings.h"
 
-#include "settings/AsciiGlob.h"
-
 #include <QDataStream>
 #include <QLoggingCategory>
 #include <QSettings>
@@ -465,9 +463,9 @@ WildcardSet::WildcardSet(const QString& commaSeparated, Qt::CaseSensitivity sens
     : cs(sensitivity)
 {
     for (const QString& part : commaSeparated.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        Pattern pattern{asciiGlobOf(part, cs), wildcardToRegex(part, cs)};
+        Pattern pattern{AsciiGlob(part, cs), wildcardToRegex(part, cs)};
         // A glob is always a valid expression, compiled only if a name ever needs it.
-        if (pattern.ascii.isEmpty() && !pattern.rx.isValid()) {
+        if (pattern.glob.isEmpty() && !pattern.rx.isValid()) {
             qCDebug(lcSettings) << "wildcard pattern skipped:" << part;
             continue;
         }
@@ -478,10 +476,10 @@ WildcardSet::WildcardSet(const QString& commaSeparated, Qt::CaseSensitivity sens
 bool WildcardSet::matches(const QString& name) const
 {
     for (const Pattern& p : patterns) {
-        const GlobVerdict verdict =
-            p.ascii.isEmpty() ? GlobVerdict::Undecided : matchAsciiGlob(p.ascii, name, cs);
-        if (verdict == GlobVerdict::Yes ||
-            (verdict == GlobVerdict::Undecided && p.rx.match(name).hasMatch()))
+        const AsciiGlob::Verdict verdict =
+            p.glob.isEmpty() ? AsciiGlob::Undecided : p.glob.match(name);
+        if (verdict == AsciiGlob::Yes ||
+            (verdict == AsciiGlob::Undecided && p.rx.match(name).hasMatch()))
             return true;
     }
     return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/AsciiGlob.h"
 #include "settings/Rgb.h"
 #include "settings/SettingsKeys.h"
 
@@ -94,7 +95,7 @@ public:
 
 private:
     struct Pattern {
-        QByteArray ascii; // lower-cased when case-blind; empty when only the expression serves
+        AsciiGlob glob; // empty when only the expression serves
         QRegularExpression rx;
     };
     QList<Pattern> patterns;
