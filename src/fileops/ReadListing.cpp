@@ -20,14 +20,14 @@
 
 namespace
 {
-// One entry as read, its name in the byte store of the reading.
+// One entry as read, its name in the byte store of the reading: 24 bytes, moved often by the sort.
 struct RawEntry {
-    quint64 head;   // the first eight bytes as a number, zeros after a shorter name
-    quint64 next;   // the eight after them, alike
-    quint32 offset; // of the name in the store
-    quint32 size;
-    bool isDir;
-    bool isSymLink;
+    quint64 head;          // the first eight bytes as a number, zeros after a shorter name
+    quint64 next;          // the eight after them, alike
+    quint32 offset;        // of the name in the store
+    quint32 size : 30;     // a name holds at most 255 bytes
+    quint32 isDir : 1;     // a directory, or a link to one
+    quint32 isSymLink : 1; // the entry itself is a symbolic link
 };
 
 quint64 headOf(const char* name, size_t size)
@@ -53,16 +53,18 @@ bool isAscii(const std::string& bytes)
     return (high & 0x8080808080808080ULL) == 0;
 }
 
-// In ASCII, byte order is QString's order of UTF-16 code units.
+// In ASCII, byte order is QString's order of UTF-16 code units. The first sixteen bytes are
+// compared as one number: one branch, rarely mistaken, where two would often be.
 struct AsciiLess {
     const char* store;
     bool operator()(const RawEntry& a, const RawEntry& b) const
     {
-        if (a.head != b.head)
-            return a.head < b.head;
-        if (a.next != b.next)
-            return a.next < b.next;
-        const quint32 n = std::min(a.size, b.size);
+        __extension__ using Wide = unsigned __int128;
+        const Wide x = Wide(a.head) << 64 | a.next;
+        const Wide y = Wide(b.head) << 64 | b.next;
+        if (x != y)
+            return x < y;
+        const quint32 n = std::min<quint32>(a.size, b.size);
         if (n > 16) {
             if (const int c = std::memcmp(store + a.offset + 16, store + b.offset + 16, n - 16))
                 return c < 0;
@@ -169,7 +171,7 @@ Listing readListing(const QString& dir, QString* error)
         const char* name = store.data() + e.offset;
         entries.append({ascii ? QString::fromLatin1(name, e.size)
                               : QFile::decodeName(QByteArray::fromRawData(name, e.size)),
-                        e.isDir, e.isSymLink});
+                        e.isDir != 0, e.isSymLink != 0});
     }
     if (!ascii)
         sortDecoded(entries);
