@@ -133,8 +133,12 @@ Listing readListing(const QString& dir, QString* error)
     const int fd = ::dirfd(handle);
     std::vector<RawEntry> raw;
     std::string store;
-    store.reserve(256 * 1024);
-    raw.reserve(1024);
+    // Sized as the thread's last reading, most often of the same folder: a large one is then not
+    // grown step by step, each step copying into fresh memory.
+    thread_local size_t lastEntries = 1024;
+    thread_local size_t lastBytes = 64 * 1024;
+    raw.reserve(lastEntries);
+    store.reserve(lastBytes);
     for (;;) {
         errno = 0;
         const dirent* e = ::readdir(handle);
@@ -162,6 +166,8 @@ Listing readListing(const QString& dir, QString* error)
         raw.push_back(entry);
     }
     ::closedir(handle);
+    lastEntries = raw.size();
+    lastBytes = store.size();
 
     const bool ascii = isAscii(store);
     if (ascii)
