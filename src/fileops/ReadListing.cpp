@@ -53,17 +53,15 @@ bool isAscii(const std::string& bytes)
     return (high & 0x8080808080808080ULL) == 0;
 }
 
-// In ASCII, byte order is QString's order of UTF-16 code units. The first sixteen bytes are
-// compared as one number: one branch, rarely mistaken, where two would often be.
+// In ASCII, byte order is QString's order of UTF-16 code units.
 struct AsciiLess {
     const char* store;
     bool operator()(const RawEntry& a, const RawEntry& b) const
     {
-        __extension__ using Wide = unsigned __int128;
-        const Wide x = Wide(a.head) << 64 | a.next;
-        const Wide y = Wide(b.head) << 64 | b.next;
-        if (x != y)
-            return x < y;
+        if (a.head != b.head)
+            return a.head < b.head;
+        if (a.next != b.next)
+            return a.next < b.next;
         const quint32 n = std::min<quint32>(a.size, b.size);
         if (n > 16) {
             if (const int c = std::memcmp(store + a.offset + 16, store + b.offset + 16, n - 16))
@@ -133,12 +131,12 @@ Listing readListing(const QString& dir, QString* error)
     const int fd = ::dirfd(handle);
     std::vector<RawEntry> raw;
     std::string store;
-    // Sized as the thread's last reading, most often of the same folder: a large one is then not
-    // grown step by step, each step copying into fresh memory.
+    // Sized as the thread's last reading, most often of the same folder, with room for a few more
+    // entries: a large one is then not grown step by step, each step copying into fresh memory.
     thread_local size_t lastEntries = 1024;
     thread_local size_t lastBytes = 64 * 1024;
-    raw.reserve(lastEntries);
-    store.reserve(lastBytes);
+    raw.reserve(lastEntries + lastEntries / 16);
+    store.reserve(lastBytes + lastBytes / 16);
     for (;;) {
         errno = 0;
         const dirent* e = ::readdir(handle);
