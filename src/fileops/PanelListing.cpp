@@ -21,7 +21,8 @@ bool isIgnoredOrderLine(const QString& line)
 }
 // The lines of an order file by name, each name leading to the first of its lines not yet given
 // an entry and each line to the next line of the same name. Open addressing over the lines
-// themselves: no node, no copy of a name.
+// themselves: no node, no copy of a name; slots of twelve bytes, so that a large table stays in
+// the cache.
 class LineTable
 {
 public:
@@ -38,11 +39,11 @@ public:
                 continue;
             Slot& s = slotOf(line);
             if (s.keyLine < 0) {
-                s.keyLine = l;
+                s.keyLine = qint32(l);
             } else {
                 nextSame[size_t(l)] = s.firstFree;
             }
-            s.firstFree = l;
+            s.firstFree = qint32(l);
         }
     }
 
@@ -50,57 +51,85 @@ public:
     qsizetype take(QStringView name)
     {
         Slot& s = slotOf(name);
-        const qsizetype l = s.firstFree;
+        const qint32 l = s.firstFree;
         if (l >= 0)
             s.firstFree = nextSame[size_t(l)];
         return l;
     }
 
 private:
+    // Line numbers fit 32 bits: an order file of more lines would not fit in memory as text.
     struct Slot {
-        quint64 hash = 0;
-        qsizetype keyLine = -1;   // the line whose text is the slot's name; -1 for a free slot
-        qsizetype firstFree = -1; // its first line not yet given an entry
+        quint32 hash = 0;
+        qint32 keyLine = -1;   // the line whose text is the slot's name; -1 for a free slot
+        qint32 firstFree = -1; // its first line not yet given an entry
     };
 
-    static quint64 hashOf(QStringView name)
+    // Sixteen bytes a step, each folded through one wide multiplication.
+    static quint64 mix(quint64 a, quint64 b)
     {
-        constexpr quint64 k = 0x9E3779B97F4A7C15ULL;
+        __extension__ using Wide = unsigned __int128;
+        const Wide product = Wide(a) * b;
+        return quint64(product) ^ quint64(product >> 64);
+    }
+
+    static quint32 hashOf(QStringView name)
+    {
+        constexpr quint64 k0 = 0xA0761D6478BD642FULL;
+        constexpr quint64 k1 = 0xE7037ED1A0B428DBULL;
         static const quint64 seed = quint64(QHashSeed::globalSeed());
-        const char16_t* p = name.utf16();
-        const qsizetype n = name.size();
-        quint64 h = seed ^ (quint64(n) * k);
-        qsizetype i = 0;
-        for (; i + 4 <= n; i += 4) {
-            quint64 w;
-            std::memcpy(&w, p + i, sizeof w);
-            h = (h ^ w) * k;
-            h ^= h >> 29;
+        const auto* p = reinterpret_cast<const char*>(name.utf16());
+        const size_t bytes = size_t(name.size()) * 2;
+        quint64 h = seed ^ (bytes * k0);
+        quint64 a = 0;
+        quint64 b = 0;
+        if (bytes >= 16) {
+            size_t i = 0;
+            for (; i + 16 < bytes; i += 16) {
+                std::memcpy(&a, p + i, 8);
+                std::memcpy(&b, p + i + 8, 8);
+                h = mix(a ^ k1, b ^ h);
+            }
+            // The last sixteen bytes, overlapping the step before when the size is uneven.
+            std::memcpy(&a, p + bytes - 16, 8);
+            std::memcpy(&b, p + bytes - 8, 8);
+        } else if (bytes >= 8) {
+            std::memcpy(&a, p, 8);
+            std::memcpy(&b, p + bytes - 8, 8);
+        } else if (bytes > 0) {
+            std::memcpy(&a, p, bytes > 4 ? 4 : 2);
+            std::memcpy(&b, p + bytes - 2, 2);
+            if (bytes > 4)
+                std::memcpy(reinterpret_cast<char*>(&b) + 2, p + 4, 2);
         }
-        quint64 w = 0;
-        for (int shift = 0; i < n; ++i, shift += 16)
-            w |= quint64(p[i]) << shift;
-        h = (h ^ w) * k;
-        return h ^ (h >> 32);
+        h = mix(a ^ k1, b ^ h);
+        h = mix(h ^ k0, bytes ^ k1);
+        return quint32(h ^ (h >> 32));
+    }
+
+    static bool sameText(QStringView a, QStringView b)
+    {
+        return a.size() == b.size() &&
+               std::memcmp(a.utf16(), b.utf16(), size_t(a.size()) * sizeof(char16_t)) == 0;
     }
 
     // The slot of name: its own, or the free one where it would go.
     Slot& slotOf(QStringView name)
     {
-        const quint64 h = hashOf(name);
+        const quint32 h = hashOf(name);
         for (size_t i = size_t(h) & mask;; i = (i + 1) & mask) {
             Slot& s = buckets[i];
             if (s.keyLine < 0) {
                 s.hash = h;
                 return s;
             }
-            if (s.hash == h && QStringView(lines.at(s.keyLine)) == name)
+            if (s.hash == h && sameText(lines.at(s.keyLine), name))
                 return s;
         }
     }
 
     const QStringList& lines;
-    std::vector<qsizetype> nextSame;
+    std::vector<qint32> nextSame;
     std::vector<Slot> buckets;
     size_t mask = 0;
 };

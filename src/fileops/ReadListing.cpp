@@ -20,14 +20,14 @@
 
 namespace
 {
-// One entry as read, its name in the byte store of the reading.
+// One entry as read, its name in the byte store of the reading: 24 bytes, moved often by the sort.
 struct RawEntry {
-    quint64 head;   // the first eight bytes as a number, zeros after a shorter name
-    quint64 next;   // the eight after them, alike
-    quint32 offset; // of the name in the store
-    quint32 size;
-    bool isDir;
-    bool isSymLink;
+    quint64 head;          // the first eight bytes as a number, zeros after a shorter name
+    quint64 next;          // the eight after them, alike
+    quint32 offset;        // of the name in the store
+    quint32 size : 30;     // a name holds at most 255 bytes
+    quint32 isDir : 1;     // a directory, or a link to one
+    quint32 isSymLink : 1; // the entry itself is a symbolic link
 };
 
 quint64 headOf(const char* name, size_t size)
@@ -62,7 +62,7 @@ struct AsciiLess {
             return a.head < b.head;
         if (a.next != b.next)
             return a.next < b.next;
-        const quint32 n = std::min(a.size, b.size);
+        const quint32 n = std::min<quint32>(a.size, b.size);
         if (n > 16) {
             if (const int c = std::memcmp(store + a.offset + 16, store + b.offset + 16, n - 16))
                 return c < 0;
@@ -131,8 +131,12 @@ Listing readListing(const QString& dir, QString* error)
     const int fd = ::dirfd(handle);
     std::vector<RawEntry> raw;
     std::string store;
-    store.reserve(256 * 1024);
-    raw.reserve(1024);
+    // Sized as the thread's last reading, most often of the same folder, with room for a few more
+    // entries: a large one is then not grown step by step, each step copying into fresh memory.
+    thread_local size_t lastEntries = 1024;
+    thread_local size_t lastBytes = 64 * 1024;
+    raw.reserve(lastEntries + lastEntries / 16);
+    store.reserve(lastBytes + lastBytes / 16);
     for (;;) {
         errno = 0;
         const dirent* e = ::readdir(handle);
@@ -160,6 +164,8 @@ Listing readListing(const QString& dir, QString* error)
         raw.push_back(entry);
     }
     ::closedir(handle);
+    lastEntries = raw.size();
+    lastBytes = store.size();
 
     const bool ascii = isAscii(store);
     if (ascii)
@@ -169,7 +175,7 @@ Listing readListing(const QString& dir, QString* error)
         const char* name = store.data() + e.offset;
         entries.append({ascii ? QString::fromLatin1(name, e.size)
                               : QFile::decodeName(QByteArray::fromRawData(name, e.size)),
-                        e.isDir, e.isSymLink});
+                        e.isDir != 0, e.isSymLink != 0});
     }
     if (!ascii)
         sortDecoded(entries);

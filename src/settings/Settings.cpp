@@ -462,43 +462,24 @@ QList<QRegularExpression> wildcardList(const QString& commaSeparated, Qt::CaseSe
 WildcardSet::WildcardSet(const QString& commaSeparated, Qt::CaseSensitivity sensitivity)
     : cs(sensitivity)
 {
-    static const QRegularExpression special(QStringLiteral("[*?\\[]"));
     for (const QString& part : commaSeparated.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const bool lead = part.startsWith(QLatin1Char('*'));
-        const bool trail = part.size() > 1 && part.endsWith(QLatin1Char('*'));
-        const QString core = part.mid(lead ? 1 : 0, part.size() - (lead ? 1 : 0) - (trail ? 1 : 0));
-        if (!core.isEmpty() && !core.contains(special) && !(lead && trail)) {
-            plain.append({lead ? Plain::Suffix : trail ? Plain::Prefix : Plain::Whole, core});
+        Pattern pattern{AsciiGlob(part, cs), wildcardToRegex(part, cs)};
+        // A glob is always a valid expression, compiled only if a name ever needs it.
+        if (pattern.glob.isEmpty() && !pattern.rx.isValid()) {
+            qCDebug(lcSettings) << "wildcard pattern skipped:" << part;
             continue;
         }
-        const QRegularExpression rx = wildcardToRegex(part, cs);
-        if (rx.isValid())
-            others.append(rx);
-        else
-            qCDebug(lcSettings) << "wildcard pattern skipped:" << part;
+        patterns.append(std::move(pattern));
     }
 }
 
 bool WildcardSet::matches(const QString& name) const
 {
-    for (const Plain& p : plain) {
-        switch (p.kind) {
-        case Plain::Prefix:
-            if (name.startsWith(p.text, cs))
-                return true;
-            break;
-        case Plain::Suffix:
-            if (name.endsWith(p.text, cs))
-                return true;
-            break;
-        case Plain::Whole:
-            if (name.compare(p.text, cs) == 0)
-                return true;
-            break;
-        }
-    }
-    for (const QRegularExpression& rx : others) {
-        if (rx.match(name).hasMatch())
+    for (const Pattern& p : patterns) {
+        const AsciiGlob::Verdict verdict =
+            p.glob.isEmpty() ? AsciiGlob::Undecided : p.glob.match(name);
+        if (verdict == AsciiGlob::Yes ||
+            (verdict == AsciiGlob::Undecided && p.rx.match(name).hasMatch()))
             return true;
     }
     return false;

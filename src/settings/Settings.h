@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/AsciiGlob.h"
 #include "settings/Rgb.h"
 #include "settings/SettingsKeys.h"
 
@@ -82,8 +83,8 @@ QRegularExpression wildcardToRegex(const QString& pattern, Qt::CaseSensitivity c
 // Comma-separated wildcard list, empty and invalid parts dropped.
 QList<QRegularExpression> wildcardList(const QString& commaSeparated, Qt::CaseSensitivity cs);
 
-// The same list made to be matched against many names: a plain prefix, suffix or whole name is
-// compared as text, anything else goes through its regular expression.
+// The same list made to be matched against many names: a pattern of ASCII characters without
+// sets is matched on the name's code units, anything else goes through its regular expression.
 class WildcardSet
 {
 public:
@@ -93,11 +94,10 @@ public:
     bool matches(const QString& name) const;
 
 private:
-    struct Plain {
-        enum Kind { Prefix, Suffix, Whole } kind;
-        QString text;
+    struct Pattern {
+        AsciiGlob glob; // empty when only the expression serves
+        QRegularExpression rx;
     };
-    QList<Plain> plain;
-    QList<QRegularExpression> others;
+    QList<Pattern> patterns;
     Qt::CaseSensitivity cs = Qt::CaseSensitive;
 };

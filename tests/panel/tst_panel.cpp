@@ -119,6 +119,18 @@ void TestPanel::listingOrder_data()
         backwards.insert(1, name);
     }
     QTest::newRow("many names, reversed") << many << reversed << backwards;
+    // Every length a name is taken in by the order file's lookup, from one character to past
+    // sixteen.
+    QStringList lengths;
+    QByteArray longestFirst;
+    QStringList shownLongestFirst{".."};
+    for (int n = 1; n <= 19; ++n) {
+        const QString name = QStringLiteral("abcdefghijklmnopqrs").left(n);
+        lengths << name;
+        longestFirst.prepend(name.toUtf8() + '\n');
+        shownLongestFirst.insert(1, name);
+    }
+    QTest::newRow("names of every length") << lengths << longestFirst << shownLongestFirst;
     QTest::newRow("utf-8 with byte-order mark")
         << QStringList{"a", "книга.fb2"}
         << QByteArray("\xEF\xBB\xBF\xD0\xBA\xD0\xBD\xD0\xB8\xD0"

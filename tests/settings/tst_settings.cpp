@@ -55,6 +55,9 @@ private slots:
     void fb2Patterns_data();
     void fb2Patterns();
     void caseSensitiveWildcards();
+    void wildcardSetAgreesWithExpression_data();
+    void wildcardSetAgreesWithExpression();
+    void wildcardSetFoldsLikeExpression();
     void envListRoundTrip();
     void stylesEncoding();
     void rules_data();
@@ -249,6 +252,71 @@ void TestSettings::caseSensitiveWildcards()
                 .match(QStringLiteral("x.tmp"))
                 .hasMatch());
     QVERIFY(!wildcardToRegex(QStringLiteral("[abc"), Qt::CaseSensitive).isValid());
+}
+
+void TestSettings::wildcardSetAgreesWithExpression_data()
+{
+    QTest::addColumn<QString>("pattern");
+    const char* const patterns[] = {
+        ".*",       "*.tmp", "*~",    "*.TMP",  "book*", "a?c",          "*.fb2.zip", "*a*b*",
+        "a*b*c",    "ab*ab", "*abab", "a*ab*b", "*?",    "?*?",          "*",         "**",
+        "a**b",     "?",     "x",     "*.K",    "*s",    "*i*",          "~$*.doc?",  "a\\b*",
+        "*.+(x)|^", "[ab]*", "*[!.]", "*.тмп",  "к*",    "*.fb2, *.zip",
+    };
+    for (const char* p : patterns)
+        QTest::newRow(p) << QString::fromUtf8(p);
+}
+
+// Names matched on their units come to the verdict of the regular expression, in either case
+// mode: empty names, dots, case, letters folding to ASCII ones, surrogate pairs, Cyrillic,
+// runs that overlap or repeat.
+void TestSettings::wildcardSetAgreesWithExpression()
+{
+    QFETCH(QString, pattern);
+    const char* const names[] = {
+        "",          ".",         "..",       ".hidden",  "x.tmp",      "X.TMP",
+        "x.tmp.txt", "xtmp",      "a~",       "~",        "abc",        "aXc",
+        "ABC",       "a\nc",      "ac",       "abbc",     "book 1.fb2", "BOOK.fb2.ZIP",
+        "ab",        "aab",       "abab",     "aabab",    "xaabx",      "abaab",
+        "K",         "x.K",       "x.\u212A", "xS",       "x\u017F",    "\u212A",
+        "a😀c",       "😀",         "😀😀",       "a\u0130c", "\u0131",     "I",
+        "книга.тмп", "КНИГА.ТМП", "кот",      "Кот",      "~$x.docx",   "~$x.doc",
+        "a\\bc",     "a.+(x)|^",  "b.fb2",    " x.zip",   "a.zip",      "x.",
+    };
+    for (const Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
+        const WildcardSet set(pattern, cs);
+        const QList<QRegularExpression> expressions = wildcardList(pattern, cs);
+        for (const char* n : names) {
+            const QString name = QString::fromUtf8(n);
+            bool expected = false;
+            for (const QRegularExpression& rx : expressions)
+                expected = expected || rx.match(name).hasMatch();
+            if (set.matches(name) != expected)
+                QFAIL(qPrintable(QStringLiteral("%1 against \"%2\", case %3: expected %4")
+                                     .arg(pattern, name)
+                                     .arg(int(cs))
+                                     .arg(expected)));
+        }
+    }
+}
+
+// Every character of the basic plane against the ASCII letters, without case: those that the
+// expression takes for a letter, and only those.
+void TestSettings::wildcardSetFoldsLikeExpression()
+{
+    QStringList letters;
+    for (char c = 'a'; c <= 'z'; ++c)
+        letters.append(QString(QLatin1Char(c)));
+    const WildcardSet set(letters.join(QLatin1Char(',')), Qt::CaseInsensitive);
+    const QRegularExpression rx(QStringLiteral("^(?:%1)$").arg(letters.join(QLatin1Char('|'))),
+                                QRegularExpression::CaseInsensitiveOption);
+    for (char32_t u = 0; u < 0x10000; ++u) {
+        if (u >= 0xD800 && u <= 0xDFFF)
+            continue;
+        const QString name{QChar(char16_t(u))};
+        if (set.matches(name) != rx.match(name).hasMatch())
+            QFAIL(qPrintable(QStringLiteral("U+%1").arg(uint(u), 4, 16, QLatin1Char('0'))));
+    }
 }
 
 void TestSettings::envListRoundTrip()
