@@ -13,8 +13,10 @@
 #include "readerdb/UpdateRun.h"
 #include "settings/Settings.h"
 
+#include <QAnyStringView>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QUtf8StringView>
 
 #include <algorithm>
 #include <cstring>
@@ -79,28 +81,46 @@ bool mayHold(const ScanListing& listing, QLatin1StringView name)
            std::any_of(listing.notUtf8.cbegin(), listing.notUtf8.cend(), alike);
 }
 
+// The paths of the book elements as the load decoded them into the database's records, which
+// follow the elements in document order: an element's path is shared with its record rather
+// than decoded a second time. A record that no longer matches (the document changed since the
+// load) is passed over, and the path decoded.
+class LoadedPaths
+{
+public:
+    explicit LoadedPaths(const QList<BookInfo>& records) : m_records(records) {}
+
+    QString next(const char* utf8)
+    {
+        const QUtf8StringView path(utf8);
+        if (m_next < m_records.size() && QAnyStringView::equal(m_records.at(m_next).path, path))
+            return m_records.at(m_next++).path;
+        return path.toString();
+    }
+
+private:
+    const QList<BookInfo>& m_records;
+    qsizetype m_next = 0;
+};
+
 } // namespace
 
 bool UpdateRun::scan()
 {
-    // Only the database's records stay, and each must be found on the volume again.
-    for (auto it = media.bookCache.begin(); it != media.bookCache.end();) {
-        if (!it->fromDatabase) {
-            it = media.bookCache.erase(it);
-        } else {
-            it->fromFile = false;
-            ++it;
-        }
-    }
+    // Only the database's records stay.
+    media.bookCache.removeIf([](const BookInfo& record) { return !record.fromDatabase; });
     // The books the document knows; those inside a collection go with it.
     const char* collection = media.tag("xs1:playlist");
     const char* book = media.tag("xs1:text");
     documentBooks.clear();
+    documentBooks.reserve(size_t(media.dbBooks.size()));
+    knownPaths.reserve(media.dbBooks.size());
+    LoadedPaths loadedPaths(media.dbBooks);
     walkNodes(*media.doc, [&](pugi::xml_node node) {
         if (node.type() != pugi::node_element || std::strcmp(node.name(), collection) == 0)
             return false;
         if (std::strcmp(node.name(), book) == 0) {
-            const QString path = QString::fromUtf8(node.attribute("path").value());
+            const QString path = loadedPaths.next(node.attribute("path").value());
             const qsizetype before = knownPaths.size();
             knownPaths.insert(path, false);
             if (knownPaths.size() == before)
@@ -121,16 +141,6 @@ bool UpdateRun::scan()
     visitedDirs.clear();
     depth = 0;
     scanDirectory(QString(), QString(), 0, QString(), media.root, canonicalRoot);
-    // Every record of a book the scan found is marked, in one pass rather than a look-up by
-    // its long path for each.
-    const QString keyOfRoot = media.cacheKey(QString());
-    for (auto it = media.bookCache.begin(); it != media.bookCache.end(); ++it) {
-        const QString& key = it.key();
-        if (!it->fromFile && key.startsWith(keyOfRoot) &&
-            knownPaths.value(QString::fromRawData(key.constData() + keyOfRoot.size(),
-                                                  key.size() - keyOfRoot.size())))
-            it->fromFile = true;
-    }
     // A cancelled scan leaves books unmarked that are there: removing them would lose them.
     return !report.cancelRequested();
 }
