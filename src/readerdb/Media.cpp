@@ -597,12 +597,9 @@ void Media::noteTextAdded(pugi::xml_node text)
 {
     if (!textIndexValid)
         return;
-    const QByteArray path = textIndexKey(text.attribute("path").value());
     // A second element for a known path may stand before the first one: start over.
-    if (textIndex.contains(path))
+    if (!textIndex.add(text))
         invalidateTextIndex();
-    else
-        textIndex.insert(path, text);
 }
 
 void Media::removeElement(pugi::xml_node element)
@@ -612,11 +609,8 @@ void Media::removeElement(pugi::xml_node element)
     const char* book = tag("xs1:text");
     if (std::strcmp(element.name(), book) == 0) {
         // Another element of the same path, later in the document, may be the first now.
-        if (textIndexValid) {
-            const auto it = textIndex.constFind(textIndexKey(element.attribute("path").value()));
-            if (it != textIndex.constEnd() && it.value() == element)
-                invalidateTextIndex();
-        }
+        if (textIndexValid && textIndex.holds(element))
+            invalidateTextIndex();
     } else if (element.find_node(
                    [book](pugi::xml_node n) { return std::strcmp(n.name(), book) == 0; })) {
         invalidateTextIndex();
@@ -637,24 +631,13 @@ void Media::removeElement(pugi::xml_node element)
     element.parent().remove_child(element);
 }
 
-QByteArray Media::textIndexKey(const char* path)
-{
-    const QByteArrayView bytes(path);
-    return bytes.isValidUtf8() ? bytes.toByteArray() : QString::fromUtf8(bytes).toUtf8();
-}
-
 void Media::buildTextIndex()
 {
-    textIndex.clear();
+    std::vector<pugi::xml_node> texts;
     // Nearly every element that owns an id is a book.
-    textIndex.reserve(idOwners.size());
-    const char* book = tag("xs1:text");
-    forEachElement(*doc, book, [this](pugi::xml_node text) {
-        // The first element of a path wins, as in a search in document order.
-        pugi::xml_node& first = textIndex[textIndexKey(text.attribute("path").value())];
-        if (!first)
-            first = text;
-    });
+    texts.reserve(size_t(idOwners.size()));
+    forEachElement(*doc, tag("xs1:text"), [&texts](pugi::xml_node text) { texts.push_back(text); });
+    textIndex.build(texts);
     textIndexValid = true;
 }
 
@@ -667,14 +650,11 @@ std::pair<qint32, bool> Media::findTextId(const QString& path)
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!textIndexValid)
             buildTextIndex();
-        const auto it = textIndex.constFind(key);
-        if (it == textIndex.constEnd())
+        const TextIndex::Found found = textIndex.find(key);
+        if (found.text && std::strcmp(found.text.name(), book) == 0)
+            return {toInt32(found.text.attribute("id").value()), true};
+        if (!found.text && !found.stale)
             return {0, false};
-        const pugi::xml_node text = it.value();
-        const char* held = text.attribute("path").value();
-        if (std::strcmp(text.name(), book) == 0 &&
-            (QByteArrayView(held) == key || textIndexKey(held) == key))
-            return {toInt32(text.attribute("id").value()), true};
         invalidateTextIndex();
     }
     return {0, false};
