@@ -113,8 +113,8 @@ bool UpdateRun::scan()
     const char* collection = media.tag("xs1:playlist");
     const char* book = media.tag("xs1:text");
     documentBooks.clear();
-    documentBooks.reserve(size_t(media.dbBooks.size()));
-    knownPaths.reserve(media.dbBooks.size());
+    documentBooks.reserve(size_t(media.loadedBooks));
+    knownPaths.reserve(media.loadedBooks);
     LoadedPaths loadedPaths(media.dbBooks);
     walkNodes(*media.doc, [&](pugi::xml_node node) {
         if (node.type() != pugi::node_element || std::strcmp(node.name(), collection) == 0)

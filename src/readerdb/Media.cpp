@@ -460,7 +460,8 @@ bool Media::load(bool cache, QByteArray data, const OriginalText& original, cons
 
     // The card's list is filled as well: a list left from another volume would only mislead
     // the sort by database order.
-    dbBooks = databaseBooks(parsed.fields, parsed.text);
+    dbBooks = keepRecords ? databaseBooks(parsed.fields, parsed.text) : QList<BookInfo>();
+    loadedBooks = parsed.bookCount;
     parsed.fields = {};
     if (!keepingDocument)
         parsed.text = QByteArray();

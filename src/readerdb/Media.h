@@ -144,6 +144,11 @@ public:
     // cache, and the document of a large reader costs twice the file in memory. The collection
     // update reads the file again when the document is not there.
     bool keepDocument = true;
+    // Whether a load fills the book cache and the list with the database's records. The
+    // update of the command line needs only the document.
+    bool keepRecords = true;
+    // The book elements the last load found.
+    qsizetype loadedBooks = 0;
     // The counter of new ids, never above the top of the range; counterSpent once it handed out
     // the top itself.
     qint32 nextId = 0;

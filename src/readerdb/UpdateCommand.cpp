@@ -150,6 +150,7 @@ int runUpdate(const UpdateRequest& request, Settings& settings, QTextStream& out
     BookCache bookCache;
     QList<BookInfo> dbBooks;
     Media media(bookCache, dbBooks);
+    media.keepRecords = false;
     const bool loaded = db->card ? media.readCacheXml(request.volume, booksDir, db->file, error)
                                  : media.readMediaXml(request.volume, booksDir, db->file, error);
     bool restored = false;
