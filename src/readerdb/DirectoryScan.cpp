@@ -364,6 +364,8 @@ void UpdateRun::scanDirectory(const QString& numberPrefix, const QString& parent
     // A folder below that makes a collection of the same name replaces the list, which stays
     // where it is.
     QStringList* items = named && !name.isEmpty() ? &scanned[name] : nullptr;
+    if (items)
+        items->reserve(items->size() + qsizetype(kept.size()) - keptDirectories);
     qint32 counter = 0;
     for (const Kept& k : kept) {
         if (k.directory) {

@@ -93,7 +93,7 @@ private:
     bool knownIndexed = false;
     std::vector<Known> known;
     // (size, index into known) by size; among equal sizes the later book first.
-    std::vector<std::pair<qint32, qsizetype>> knownBySize;
+    std::vector<std::pair<qint32, qint32>> knownBySize;
     // New files held back from "new book" until the moves are known.
     std::vector<Candidate> candidates;
 };
