@@ -19,6 +19,7 @@
 #include <QUtf8StringView>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -114,28 +115,28 @@ bool UpdateRun::scan()
     const char* book = media.tag("xs1:text");
     documentBooks.clear();
     documentBooks.reserve(size_t(media.loadedBooks));
-    knownPaths.reserve(media.loadedBooks);
     LoadedPaths loadedPaths(media.dbBooks);
     walkNodes(*media.doc, [&](pugi::xml_node node) {
         if (node.type() != pugi::node_element || std::strcmp(node.name(), collection) == 0)
             return false;
         if (std::strcmp(node.name(), book) == 0) {
-            const QString path = loadedPaths.next(node.attribute("path").value());
-            const qsizetype before = knownPaths.size();
-            knownPaths.insert(path, false);
-            if (knownPaths.size() == before)
-                sharedPaths.insert(path);
             bool outermost = true;
             for (pugi::xml_node up = node.parent(); up && outermost; up = up.parent())
                 outermost = std::strcmp(up.name(), book) != 0;
-            documentBooks.push_back({node, path, outermost});
+            documentBooks.push_back(
+                {node, loadedPaths.next(node.attribute("path").value()), outermost, false});
         }
         return true;
     });
+    indexDocumentPaths();
     knownByFoldedPath.clear();
     if (volumeKindOf(media.root).keepsFatRules()) {
-        for (auto it = knownPaths.constBegin(); it != knownPaths.constEnd(); ++it)
-            knownByFoldedPath.insert(it.key().toCaseFolded(), it.key());
+        for (const qint32 slot : pathSlots) {
+            if (slot != 0) {
+                const QString& path = documentBooks[size_t(slot - 1)].path;
+                knownByFoldedPath.insert(path.toCaseFolded(), path);
+            }
+        }
     }
     canonicalRoot = QFileInfo(media.root).canonicalFilePath();
     visitedDirs.clear();
@@ -145,9 +146,44 @@ bool UpdateRun::scan()
     return !report.cancelRequested();
 }
 
+void UpdateRun::indexDocumentPaths()
+{
+    sharedPaths.clear();
+    addedPaths.clear();
+    // At most two thirds full, so that a miss ends after a few probes.
+    pathSlots.assign(std::bit_ceil(documentBooks.size() + documentBooks.size() / 2 + 1), 0);
+    const size_t mask = pathSlots.size() - 1;
+    for (size_t i = 0; i < documentBooks.size(); ++i) {
+        const QString& path = documentBooks[i].path;
+        size_t slot = qHash(path, QHashSeed::globalSeed()) & mask;
+        while (pathSlots[slot] != 0 && documentBooks[size_t(pathSlots[slot] - 1)].path != path)
+            slot = (slot + 1) & mask;
+        if (pathSlots[slot] != 0)
+            sharedPaths.insert(path);
+        else
+            pathSlots[slot] = qint32(i + 1);
+    }
+}
+
+qsizetype UpdateRun::documentBookOf(QStringView path) const
+{
+    if (pathSlots.empty())
+        return -1;
+    const size_t mask = pathSlots.size() - 1;
+    for (size_t slot = qHash(path, QHashSeed::globalSeed()) & mask; pathSlots[slot] != 0;
+         slot = (slot + 1) & mask) {
+        const qsizetype book = pathSlots[slot] - 1;
+        if (documentBooks[size_t(book)].path == path)
+            return book;
+    }
+    return -1;
+}
+
 bool UpdateRun::foundByScan(const QString& relativePath) const
 {
-    return knownPaths.value(belowRoot(relativePath));
+    const QString below = belowRoot(relativePath);
+    const qsizetype book = documentBookOf(below);
+    return book >= 0 ? documentBooks[size_t(book)].found : addedPaths.contains(below);
 }
 
 void UpdateRun::leaveOut(const QString& why, const QString& path)
@@ -268,14 +304,14 @@ void UpdateRun::scanDirectory(const QString& numberPrefix, const QString& parent
         // The loader keys its records by the device-relative path; the scan meets them there,
         // in the spelling the document has when the volume ignores case.
         QString relativePath = relativePrefix + entry.name;
-        auto knownPath = knownPaths.find(relativePath);
-        if (!knownByFoldedPath.isEmpty() && knownPath == knownPaths.end()) {
+        qsizetype knownBook = documentBookOf(relativePath);
+        if (!knownByFoldedPath.isEmpty() && knownBook < 0) {
             relativePath = knownByFoldedPath.value(relativePath.toCaseFolded(), relativePath);
-            knownPath = knownPaths.find(relativePath);
+            knownBook = documentBookOf(relativePath);
         }
         // The document decides what is known, not the kind or the record: a book that has an
         // element keeps it and never gets a second one.
-        const bool known = knownPath != knownPaths.end();
+        const bool known = knownBook >= 0 || addedPaths.contains(relativePath);
         BookKind kind = KindNone;
         if (!known) {
             kind = bookKindOf(full(), settings.fb2_pattern);
@@ -291,10 +327,15 @@ void UpdateRun::scanDirectory(const QString& numberPrefix, const QString& parent
             continue;
         }
         if (known) {
-            // Found, in the spelling that also ends its cache key.
-            *knownPath = true;
-            // The document's own text, rather than a second copy of it.
-            kept.push_back({i, false, knownPath.key()});
+            if (knownBook >= 0) {
+                // Found, in the spelling that also ends its cache key; the document's own text
+                // rather than a second copy of it.
+                DocumentBook& found = documentBooks[size_t(knownBook)];
+                found.found = true;
+                kept.push_back({i, false, found.path});
+            } else {
+                kept.push_back({i, false, relativePath});
+            }
             continue;
         }
         // A known record is taken from the cache; reading an unknown book puts it there.
@@ -310,7 +351,7 @@ void UpdateRun::scanDirectory(const QString& numberPrefix, const QString& parent
         if (record == media.bookCache.end())
             continue;
         record->fromFile = true;
-        knownPaths.insert(relativePath, true);
+        addedPaths.insert(relativePath);
         plan.added.append({relativePath, *record});
         // A file that may be a book moved here is told of once the whole volume is seen.
         if (!noteMoveCandidate(plan.added.size() - 1))
