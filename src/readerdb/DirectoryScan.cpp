@@ -240,7 +240,7 @@ void UpdateRun::scanDirectory(const QString& numberPrefix, const QString& parent
         std::vector<bool> taken(listing.size(), false);
         std::vector<qsizetype> listed;
         const QStringList lines = mayHold(scanListing, QLatin1StringView(orderFileName))
-                                      ? readOrderLines(directory, media.root)
+                                      ? readOrderLines(directory, media.root, canonicalRoot)
                                       : QStringList();
         if (!lines.isEmpty()) {
             QHash<QString, qsizetype> byName;
@@ -373,7 +373,8 @@ void UpdateRun::scanDirectory(const QString& numberPrefix, const QString& parent
         if (!parts.isEmpty()) {
             name = parts.last();
             if (mayHold(scanListing, QLatin1StringView(nameFileName)))
-                if (const std::optional<QString> stored = readCollectionName(directory, media.root))
+                if (const std::optional<QString> stored =
+                        readCollectionName(directory, media.root, canonicalRoot))
                     name = *stored;
             if (settings.concatenate && !parentName.isEmpty())
                 name = parentName + settings.concatenate_separator + name;
