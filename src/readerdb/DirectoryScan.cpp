@@ -10,6 +10,7 @@
 #include "readerdb/MediaXml.h"
 #include "readerdb/OrderFileReading.h"
 #include "readerdb/ScanListing.h"
+#include "readerdb/TextBlock.h"
 #include "readerdb/UpdateRun.h"
 #include "settings/Settings.h"
 
@@ -85,7 +86,7 @@ bool mayHold(const ScanListing& listing, QLatin1StringView name)
 // The paths of the book elements as the load decoded them into the database's records, which
 // follow the elements in document order: an element's path is shared with its record rather
 // than decoded a second time. A record that no longer matches (the document changed since the
-// load) is passed over, and the path decoded.
+// load), or none at all, is passed over, and the path decoded into blocks of its own.
 class LoadedPaths
 {
 public:
@@ -96,12 +97,16 @@ public:
         const QUtf8StringView path(utf8);
         if (m_next < m_records.size() && QAnyStringView::equal(m_records.at(m_next).path, path))
             return m_records.at(m_next++).path;
-        return path.toString();
+        return m_decoded.take(QByteArrayView(utf8, path.size()));
     }
 
 private:
+    // Units per block: a few hundred paths.
+    static constexpr qsizetype kBlockRoom = 16 * 1024;
+
     const QList<BookInfo>& m_records;
     qsizetype m_next = 0;
+    TextBlock m_decoded{kBlockRoom};
 };
 
 } // namespace

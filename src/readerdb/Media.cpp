@@ -4,12 +4,12 @@
 #include "common/Paths.h"
 #include "readerdb/MediaXml.h"
 #include "readerdb/ReaderDbLog.h"
+#include "readerdb/TextBlock.h"
 #include "readerdb/XmlEncoding.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <cstring>
@@ -119,40 +119,6 @@ BookFields bookFields(pugi::xml_node element, const QByteArray& text, const char
     }
     return book;
 }
-
-// The books' paths and titles, decoded into one block: each is a QString over its own part of
-// it, null-terminated as any, and the block goes with the last of them. Tens of thousands of
-// books then cost one allocation instead of two each.
-class TextBlock
-{
-public:
-    explicit TextBlock(qsizetype utf8Bytes) : m_block(utf8Bytes, Qt::Uninitialized)
-    {
-        m_end = m_block.data();
-    }
-
-    // The same as QString::fromUtf8(text).
-    QString take(const char* text)
-    {
-        QChar* begin = m_end;
-        m_decoder.resetState();
-        m_end = m_decoder.appendToBuffer(begin, QByteArrayView(text));
-        *m_end++ = QChar();
-        QString::DataPointer shared = m_block.data_ptr();
-        QString::DataPointer part(std::exchange(shared.d, nullptr),
-                                  reinterpret_cast<char16_t*>(begin), m_end - begin - 1);
-        return QString(std::move(part));
-    }
-
-    // The room take needs for text: UTF-8 never has fewer bytes than UTF-16 has units.
-    static qsizetype room(const char* text) { return qsizetype(std::strlen(text)) + 1; }
-
-private:
-    QString m_block;
-    QChar* m_end = nullptr;
-    // Each text starts afresh, a byte-order mark before it skipped.
-    QStringDecoder m_decoder{QStringDecoder::Utf8, QStringConverter::Flag::Stateless};
-};
 
 // The database's books in the order of the file. Many books share an author: each author's
 // text is made once and shared.
