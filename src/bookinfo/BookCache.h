@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 // A panel's book cache: full path (directory + "/" + name, compared exactly) to its record, which
@@ -54,6 +55,9 @@ public:
     const_iterator find(const QString& key) const;
     const_iterator constFind(const QString& key) const;
     iterator erase(iterator it);
+    // Removes the records that pred(const BookInfo&) holds for; it reads them without copying
+    // the list shared with the panel, as a change through an iterator would.
+    template <typename Pred> void removeIf(Pred pred);
 
 private:
     using Others = QMap<QString, BookInfo>;
@@ -135,6 +139,17 @@ private:
     qsizetype m_index = 0;
     OtherIt m_other;
 };
+
+template <typename Pred> void BookCache::removeIf(Pred pred)
+{
+    for (qsizetype i = 0; i < m_records.size(); ++i) {
+        if (m_isHeld[size_t(i)] && pred(m_records.at(i))) {
+            m_isHeld[size_t(i)] = false;
+            --m_held;
+        }
+    }
+    m_others.removeIf([&pred](Others::iterator entry) { return pred(std::as_const(*entry)); });
+}
 
 inline BookCache::const_iterator BookCache::begin() const
 {

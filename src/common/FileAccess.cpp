@@ -80,6 +80,12 @@ bool replaceLink(const QString& path, const QByteArray& bytes, QString* error,
 
 bool openRegularFile(QFile& file, const QString& path, const QString& volume, QString* error)
 {
+    return openRegularFileBelow(file, path, volume, QString(), error);
+}
+
+bool openRegularFileBelow(QFile& file, const QString& path, const QString& volume,
+                          const QString& canonicalVolume, QString* error)
+{
     const auto fail = [error](const QString& why) {
         if (error)
             *error = why;
@@ -98,7 +104,8 @@ bool openRegularFile(QFile& file, const QString& path, const QString& volume, QS
         why = QStringLiteral("not a regular file");
     if (why.isEmpty() && !volume.isEmpty()) {
         const QString real = pathOf(fd, path);
-        const QString root = QFileInfo(volume).canonicalFilePath();
+        const QString root =
+            canonicalVolume.isEmpty() ? QFileInfo(volume).canonicalFilePath() : canonicalVolume;
         if (real.isEmpty() || root.isEmpty() || !isWithinRoot(real, root))
             why = QStringLiteral("leads out of the volume %1").arg(volume);
     }

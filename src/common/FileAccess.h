@@ -11,6 +11,10 @@ class QFile;
 // otherwise the reason goes to *error when asked for.
 bool openRegularFile(QFile& file, const QString& path, const QString& volume = QString(),
                      QString* error = nullptr);
+// openRegularFile with the volume's real path, when the caller has it already: a scan that
+// opens many files below one volume looks it up once. An empty canonicalVolume looks it up.
+bool openRegularFileBelow(QFile& file, const QString& path, const QString& volume,
+                          const QString& canonicalVolume, QString* error = nullptr);
 
 // Replaces the file at path with bytes, or leaves it as it was: they go to a temporary file
 // beside it that is flushed and checked before it is renamed over the old one. On failure the

@@ -10,13 +10,17 @@
 #include "readerdb/MediaXml.h"
 #include "readerdb/OrderFileReading.h"
 #include "readerdb/ScanListing.h"
+#include "readerdb/TextBlock.h"
 #include "readerdb/UpdateRun.h"
 #include "settings/Settings.h"
 
+#include <QAnyStringView>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QUtf8StringView>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -79,65 +83,112 @@ bool mayHold(const ScanListing& listing, QLatin1StringView name)
            std::any_of(listing.notUtf8.cbegin(), listing.notUtf8.cend(), alike);
 }
 
+// The paths of the book elements as the load decoded them into the database's records, which
+// follow the elements in document order: an element's path is shared with its record rather
+// than decoded a second time. A record that no longer matches (the document changed since the
+// load), or none at all, is passed over, and the path decoded into blocks of its own.
+class LoadedPaths
+{
+public:
+    explicit LoadedPaths(const QList<BookInfo>& records) : m_records(records) {}
+
+    QString next(const char* utf8)
+    {
+        const QUtf8StringView path(utf8);
+        if (m_next < m_records.size() && QAnyStringView::equal(m_records.at(m_next).path, path))
+            return m_records.at(m_next++).path;
+        return m_decoded.take(QByteArrayView(utf8, path.size()));
+    }
+
+private:
+    // Units per block: a few hundred paths.
+    static constexpr qsizetype kBlockRoom = 16 * 1024;
+
+    const QList<BookInfo>& m_records;
+    qsizetype m_next = 0;
+    TextBlock m_decoded{kBlockRoom};
+};
+
 } // namespace
 
 bool UpdateRun::scan()
 {
-    // Only the database's records stay, and each must be found on the volume again.
-    for (auto it = media.bookCache.begin(); it != media.bookCache.end();) {
-        if (!it->fromDatabase) {
-            it = media.bookCache.erase(it);
-        } else {
-            it->fromFile = false;
-            ++it;
-        }
-    }
+    // Only the database's records stay.
+    media.bookCache.removeIf([](const BookInfo& record) { return !record.fromDatabase; });
     // The books the document knows; those inside a collection go with it.
     const char* collection = media.tag("xs1:playlist");
     const char* book = media.tag("xs1:text");
     documentBooks.clear();
+    documentBooks.reserve(size_t(media.loadedBooks));
+    LoadedPaths loadedPaths(media.dbBooks);
     walkNodes(*media.doc, [&](pugi::xml_node node) {
         if (node.type() != pugi::node_element || std::strcmp(node.name(), collection) == 0)
             return false;
         if (std::strcmp(node.name(), book) == 0) {
-            const QString path = QString::fromUtf8(node.attribute("path").value());
-            const qsizetype before = knownPaths.size();
-            knownPaths.insert(path, false);
-            if (knownPaths.size() == before)
-                sharedPaths.insert(path);
             bool outermost = true;
             for (pugi::xml_node up = node.parent(); up && outermost; up = up.parent())
                 outermost = std::strcmp(up.name(), book) != 0;
-            documentBooks.push_back({node, path, outermost});
+            documentBooks.push_back(
+                {node, loadedPaths.next(node.attribute("path").value()), outermost, false});
         }
         return true;
     });
+    indexDocumentPaths();
     knownByFoldedPath.clear();
     if (volumeKindOf(media.root).keepsFatRules()) {
-        for (auto it = knownPaths.constBegin(); it != knownPaths.constEnd(); ++it)
-            knownByFoldedPath.insert(it.key().toCaseFolded(), it.key());
+        for (const qint32 slot : pathSlots) {
+            if (slot != 0) {
+                const QString& path = documentBooks[size_t(slot - 1)].path;
+                knownByFoldedPath.insert(path.toCaseFolded(), path);
+            }
+        }
     }
     canonicalRoot = QFileInfo(media.root).canonicalFilePath();
     visitedDirs.clear();
     depth = 0;
     scanDirectory(QString(), QString(), 0, QString(), media.root, canonicalRoot);
-    // Every record of a book the scan found is marked, in one pass rather than a look-up by
-    // its long path for each.
-    const QString keyOfRoot = media.cacheKey(QString());
-    for (auto it = media.bookCache.begin(); it != media.bookCache.end(); ++it) {
-        const QString& key = it.key();
-        if (!it->fromFile && key.startsWith(keyOfRoot) &&
-            knownPaths.value(QString::fromRawData(key.constData() + keyOfRoot.size(),
-                                                  key.size() - keyOfRoot.size())))
-            it->fromFile = true;
-    }
     // A cancelled scan leaves books unmarked that are there: removing them would lose them.
     return !report.cancelRequested();
 }
 
+void UpdateRun::indexDocumentPaths()
+{
+    sharedPaths.clear();
+    addedPaths.clear();
+    // At most two thirds full, so that a miss ends after a few probes.
+    pathSlots.assign(std::bit_ceil(documentBooks.size() + documentBooks.size() / 2 + 1), 0);
+    const size_t mask = pathSlots.size() - 1;
+    for (size_t i = 0; i < documentBooks.size(); ++i) {
+        const QString& path = documentBooks[i].path;
+        size_t slot = qHash(path, QHashSeed::globalSeed()) & mask;
+        while (pathSlots[slot] != 0 && documentBooks[size_t(pathSlots[slot] - 1)].path != path)
+            slot = (slot + 1) & mask;
+        if (pathSlots[slot] != 0)
+            sharedPaths.insert(path);
+        else
+            pathSlots[slot] = qint32(i + 1);
+    }
+}
+
+qsizetype UpdateRun::documentBookOf(QStringView path) const
+{
+    if (pathSlots.empty())
+        return -1;
+    const size_t mask = pathSlots.size() - 1;
+    for (size_t slot = qHash(path, QHashSeed::globalSeed()) & mask; pathSlots[slot] != 0;
+         slot = (slot + 1) & mask) {
+        const qsizetype book = pathSlots[slot] - 1;
+        if (documentBooks[size_t(book)].path == path)
+            return book;
+    }
+    return -1;
+}
+
 bool UpdateRun::foundByScan(const QString& relativePath) const
 {
-    return knownPaths.value(belowRoot(relativePath));
+    const QString below = belowRoot(relativePath);
+    const qsizetype book = documentBookOf(below);
+    return book >= 0 ? documentBooks[size_t(book)].found : addedPaths.contains(below);
 }
 
 void UpdateRun::leaveOut(const QString& why, const QString& path)
@@ -194,7 +245,7 @@ void UpdateRun::scanDirectory(const QString& numberPrefix, const QString& parent
         std::vector<bool> taken(listing.size(), false);
         std::vector<qsizetype> listed;
         const QStringList lines = mayHold(scanListing, QLatin1StringView(orderFileName))
-                                      ? readOrderLines(directory, media.root)
+                                      ? readOrderLines(directory, media.root, canonicalRoot)
                                       : QStringList();
         if (!lines.isEmpty()) {
             QHash<QString, qsizetype> byName;
@@ -258,14 +309,14 @@ void UpdateRun::scanDirectory(const QString& numberPrefix, const QString& parent
         // The loader keys its records by the device-relative path; the scan meets them there,
         // in the spelling the document has when the volume ignores case.
         QString relativePath = relativePrefix + entry.name;
-        auto knownPath = knownPaths.find(relativePath);
-        if (!knownByFoldedPath.isEmpty() && knownPath == knownPaths.end()) {
+        qsizetype knownBook = documentBookOf(relativePath);
+        if (!knownByFoldedPath.isEmpty() && knownBook < 0) {
             relativePath = knownByFoldedPath.value(relativePath.toCaseFolded(), relativePath);
-            knownPath = knownPaths.find(relativePath);
+            knownBook = documentBookOf(relativePath);
         }
         // The document decides what is known, not the kind or the record: a book that has an
         // element keeps it and never gets a second one.
-        const bool known = knownPath != knownPaths.end();
+        const bool known = knownBook >= 0 || addedPaths.contains(relativePath);
         BookKind kind = KindNone;
         if (!known) {
             kind = bookKindOf(full(), settings.fb2_pattern);
@@ -281,10 +332,15 @@ void UpdateRun::scanDirectory(const QString& numberPrefix, const QString& parent
             continue;
         }
         if (known) {
-            // Found, in the spelling that also ends its cache key.
-            *knownPath = true;
-            // The document's own text, rather than a second copy of it.
-            kept.push_back({i, false, knownPath.key()});
+            if (knownBook >= 0) {
+                // Found, in the spelling that also ends its cache key; the document's own text
+                // rather than a second copy of it.
+                DocumentBook& found = documentBooks[size_t(knownBook)];
+                found.found = true;
+                kept.push_back({i, false, found.path});
+            } else {
+                kept.push_back({i, false, relativePath});
+            }
             continue;
         }
         // A known record is taken from the cache; reading an unknown book puts it there.
@@ -300,7 +356,7 @@ void UpdateRun::scanDirectory(const QString& numberPrefix, const QString& parent
         if (record == media.bookCache.end())
             continue;
         record->fromFile = true;
-        knownPaths.insert(relativePath, true);
+        addedPaths.insert(relativePath);
         plan.added.append({relativePath, *record});
         // A file that may be a book moved here is told of once the whole volume is seen.
         if (!noteMoveCandidate(plan.added.size() - 1))
@@ -322,7 +378,8 @@ void UpdateRun::scanDirectory(const QString& numberPrefix, const QString& parent
         if (!parts.isEmpty()) {
             name = parts.last();
             if (mayHold(scanListing, QLatin1StringView(nameFileName)))
-                if (const std::optional<QString> stored = readCollectionName(directory, media.root))
+                if (const std::optional<QString> stored =
+                        readCollectionName(directory, media.root, canonicalRoot))
                     name = *stored;
             if (settings.concatenate && !parentName.isEmpty())
                 name = parentName + settings.concatenate_separator + name;
@@ -354,6 +411,8 @@ void UpdateRun::scanDirectory(const QString& numberPrefix, const QString& parent
     // A folder below that makes a collection of the same name replaces the list, which stays
     // where it is.
     QStringList* items = named && !name.isEmpty() ? &scanned[name] : nullptr;
+    if (items)
+        items->reserve(items->size() + qsizetype(kept.size()) - keptDirectories);
     qint32 counter = 0;
     for (const Kept& k : kept) {
         if (k.directory) {

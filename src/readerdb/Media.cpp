@@ -4,12 +4,12 @@
 #include "common/Paths.h"
 #include "readerdb/MediaXml.h"
 #include "readerdb/ReaderDbLog.h"
+#include "readerdb/TextBlock.h"
 #include "readerdb/XmlEncoding.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <cstring>
@@ -119,40 +119,6 @@ BookFields bookFields(pugi::xml_node element, const QByteArray& text, const char
     }
     return book;
 }
-
-// The books' paths and titles, decoded into one block: each is a QString over its own part of
-// it, null-terminated as any, and the block goes with the last of them. Tens of thousands of
-// books then cost one allocation instead of two each.
-class TextBlock
-{
-public:
-    explicit TextBlock(qsizetype utf8Bytes) : m_block(utf8Bytes, Qt::Uninitialized)
-    {
-        m_end = m_block.data();
-    }
-
-    // The same as QString::fromUtf8(text).
-    QString take(const char* text)
-    {
-        QChar* begin = m_end;
-        m_decoder.resetState();
-        m_end = m_decoder.appendToBuffer(begin, QByteArrayView(text));
-        *m_end++ = QChar();
-        QString::DataPointer shared = m_block.data_ptr();
-        QString::DataPointer part(std::exchange(shared.d, nullptr),
-                                  reinterpret_cast<char16_t*>(begin), m_end - begin - 1);
-        return QString(std::move(part));
-    }
-
-    // The room take needs for text: UTF-8 never has fewer bytes than UTF-16 has units.
-    static qsizetype room(const char* text) { return qsizetype(std::strlen(text)) + 1; }
-
-private:
-    QString m_block;
-    QChar* m_end = nullptr;
-    // Each text starts afresh, a byte-order mark before it skipped.
-    QStringDecoder m_decoder{QStringDecoder::Utf8, QStringConverter::Flag::Stateless};
-};
 
 // The database's books in the order of the file. Many books share an author: each author's
 // text is made once and shared.
@@ -460,7 +426,8 @@ bool Media::load(bool cache, QByteArray data, const OriginalText& original, cons
 
     // The card's list is filled as well: a list left from another volume would only mislead
     // the sort by database order.
-    dbBooks = databaseBooks(parsed.fields, parsed.text);
+    dbBooks = keepRecords ? databaseBooks(parsed.fields, parsed.text) : QList<BookInfo>();
+    loadedBooks = parsed.bookCount;
     parsed.fields = {};
     if (!keepingDocument)
         parsed.text = QByteArray();
@@ -597,12 +564,9 @@ void Media::noteTextAdded(pugi::xml_node text)
 {
     if (!textIndexValid)
         return;
-    const QByteArray path = textIndexKey(text.attribute("path").value());
     // A second element for a known path may stand before the first one: start over.
-    if (textIndex.contains(path))
+    if (!textIndex.add(text))
         invalidateTextIndex();
-    else
-        textIndex.insert(path, text);
 }
 
 void Media::removeElement(pugi::xml_node element)
@@ -612,11 +576,8 @@ void Media::removeElement(pugi::xml_node element)
     const char* book = tag("xs1:text");
     if (std::strcmp(element.name(), book) == 0) {
         // Another element of the same path, later in the document, may be the first now.
-        if (textIndexValid) {
-            const auto it = textIndex.constFind(textIndexKey(element.attribute("path").value()));
-            if (it != textIndex.constEnd() && it.value() == element)
-                invalidateTextIndex();
-        }
+        if (textIndexValid && textIndex.holds(element))
+            invalidateTextIndex();
     } else if (element.find_node(
                    [book](pugi::xml_node n) { return std::strcmp(n.name(), book) == 0; })) {
         invalidateTextIndex();
@@ -637,24 +598,13 @@ void Media::removeElement(pugi::xml_node element)
     element.parent().remove_child(element);
 }
 
-QByteArray Media::textIndexKey(const char* path)
-{
-    const QByteArrayView bytes(path);
-    return bytes.isValidUtf8() ? bytes.toByteArray() : QString::fromUtf8(bytes).toUtf8();
-}
-
 void Media::buildTextIndex()
 {
-    textIndex.clear();
+    std::vector<pugi::xml_node> texts;
     // Nearly every element that owns an id is a book.
-    textIndex.reserve(idOwners.size());
-    const char* book = tag("xs1:text");
-    forEachElement(*doc, book, [this](pugi::xml_node text) {
-        // The first element of a path wins, as in a search in document order.
-        pugi::xml_node& first = textIndex[textIndexKey(text.attribute("path").value())];
-        if (!first)
-            first = text;
-    });
+    texts.reserve(size_t(idOwners.size()));
+    forEachElement(*doc, tag("xs1:text"), [&texts](pugi::xml_node text) { texts.push_back(text); });
+    textIndex.build(texts);
     textIndexValid = true;
 }
 
@@ -667,14 +617,11 @@ std::pair<qint32, bool> Media::findTextId(const QString& path)
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!textIndexValid)
             buildTextIndex();
-        const auto it = textIndex.constFind(key);
-        if (it == textIndex.constEnd())
+        const TextIndex::Found found = textIndex.find(key);
+        if (found.text && std::strcmp(found.text.name(), book) == 0)
+            return {toInt32(found.text.attribute("id").value()), true};
+        if (!found.text && !found.stale)
             return {0, false};
-        const pugi::xml_node text = it.value();
-        const char* held = text.attribute("path").value();
-        if (std::strcmp(text.name(), book) == 0 &&
-            (QByteArrayView(held) == key || textIndexKey(held) == key))
-            return {toInt32(text.attribute("id").value()), true};
         invalidateTextIndex();
     }
     return {0, false};

@@ -2,6 +2,7 @@
 
 #include "bookinfo/BookCache.h"
 #include "readerdb/IdList.h"
+#include "readerdb/TextIndex.h"
 #include "readerdb/UpdatePlan.h"
 
 #include <QByteArray>
@@ -143,6 +144,11 @@ public:
     // cache, and the document of a large reader costs twice the file in memory. The collection
     // update reads the file again when the document is not there.
     bool keepDocument = true;
+    // Whether a load fills the book cache and the list with the database's records. The
+    // update of the command line needs only the document.
+    bool keepRecords = true;
+    // The book elements the last load found.
+    qsizetype loadedBooks = 0;
     // The counter of new ids, never above the top of the range; counterSpent once it handed out
     // the top itself.
     qint32 nextId = 0;
@@ -177,9 +183,6 @@ private:
     // Loads dbPath again as the last load did, keeping the document this time.
     bool readDocumentAgain(QString& error);
     void buildTextIndex();
-    // The index's key of a book element's path: its bytes as the document holds them, or, when
-    // they are no UTF-8, those of the text they read as. A path's toUtf8() meets it.
-    static QByteArray textIndexKey(const char* path);
     void freeId(qint32 id);
     // A book whose id is no positive number, or one an earlier book carries, gets a new one.
     void giveBooksIdsOfTheirOwn(Report& report);
@@ -191,9 +194,8 @@ private:
 
     // The document element (xdbLite or cache).
     pugi::xml_node top;
-    // First book element per path, built on the first lookup after a load or invalidation;
-    // keyed by textIndexKey, so that building it converts no path.
-    QHash<QByteArray, pugi::xml_node> textIndex;
+    // First book element per path, built on the first lookup after a load or invalidation.
+    TextIndex textIndex;
     bool textIndexValid = false;
     // Ids of the elements that own one (not the items, which refer to books), with how many
     // elements carry each: an id is free again only when the last of them goes.

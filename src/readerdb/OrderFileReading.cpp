@@ -20,10 +20,11 @@ QString fileIn(const QString& dir, const char* name)
     return dir + QLatin1Char('/') + QLatin1String(name);
 }
 
-std::optional<QByteArray> readBytes(const QString& path, const QString& volume)
+std::optional<QByteArray> readBytes(const QString& path, const QString& volume,
+                                    const QString& canonicalVolume)
 {
     QFile f;
-    if (!openRegularFile(f, path, volume))
+    if (!openRegularFileBelow(f, path, volume, canonicalVolume))
         return std::nullopt;
     // Asking for the cap would allocate all of it for every folder of a large scan.
     QByteArray bytes = f.read(std::min(f.size(), maxOrderFileBytes));
@@ -32,9 +33,10 @@ std::optional<QByteArray> readBytes(const QString& path, const QString& volume)
     return bytes;
 }
 
-std::optional<QString> readText(const QString& path, const QString& volume)
+std::optional<QString> readText(const QString& path, const QString& volume,
+                                const QString& canonicalVolume)
 {
-    const std::optional<QByteArray> bytes = readBytes(path, volume);
+    const std::optional<QByteArray> bytes = readBytes(path, volume, canonicalVolume);
     if (!bytes)
         return std::nullopt;
     // The decoder drops a leading byte-order mark.
@@ -43,9 +45,11 @@ std::optional<QString> readText(const QString& path, const QString& volume)
 }
 } // namespace
 
-QStringList readOrderLines(const QString& dir, const QString& volume)
+QStringList readOrderLines(const QString& dir, const QString& volume,
+                           const QString& canonicalVolume)
 {
-    const std::optional<QByteArray> bytes = readBytes(fileIn(dir, orderFileName), volume);
+    const std::optional<QByteArray> bytes =
+        readBytes(fileIn(dir, orderFileName), volume, canonicalVolume);
     if (!bytes)
         return {};
     // Decoded line by line: no character of UTF-8 holds the byte of a line feed, and a panel
@@ -72,9 +76,11 @@ QStringList readOrderLines(const QString& dir, const QString& volume)
     return lines;
 }
 
-std::optional<QString> readCollectionName(const QString& dir, const QString& volume)
+std::optional<QString> readCollectionName(const QString& dir, const QString& volume,
+                                          const QString& canonicalVolume)
 {
-    const std::optional<QString> text = readText(fileIn(dir, nameFileName), volume);
+    const std::optional<QString> text =
+        readText(fileIn(dir, nameFileName), volume, canonicalVolume);
     if (!text)
         return std::nullopt;
     const qsizetype end = text->indexOf(QLatin1Char('\n'));

@@ -2,6 +2,7 @@
 
 #include "common/Paths.h"
 #include "common/StreamReport.h"
+#include "readerdb/HugeHeap.h"
 #include "readerdb/Media.h"
 #include "readerdb/ReaderVolume.h"
 #include "readerdb/RestoreBackup.h"
@@ -15,6 +16,10 @@
 
 namespace
 {
+
+// The heap an update fills, per byte of its database: the text and its document take about
+// three times the file, the scan's lists and the plan the rest.
+constexpr qint64 kHeapPerDatabaseByte = 5;
 
 // The context under which the catalogue keeps these texts; a class, so that its tools find
 // them.
@@ -147,9 +152,11 @@ int runUpdate(const UpdateRequest& request, Settings& settings, QTextStream& out
     if (!request.dryRun && !lock.acquire(db->file, request.volume, error))
         return fail(err, error);
 
+    preferHugeHeapPages(kHeapPerDatabaseByte * QFileInfo(db->file).size());
     BookCache bookCache;
     QList<BookInfo> dbBooks;
     Media media(bookCache, dbBooks);
+    media.keepRecords = false;
     const bool loaded = db->card ? media.readCacheXml(request.volume, booksDir, db->file, error)
                                  : media.readMediaXml(request.volume, booksDir, db->file, error);
     bool restored = false;

@@ -149,7 +149,7 @@ void UpdateRun::indexKnownBySize()
         // A path two elements share names no one book that could have moved.
         if (!size || (!sharedPaths.isEmpty() && sharedPaths.contains(book.path)))
             continue;
-        knownBySize.emplace_back(toInt32(size.value()), qsizetype(known.size()));
+        knownBySize.emplace_back(toInt32(size.value()), qint32(known.size()));
         known.push_back({&book});
     }
     std::sort(knownBySize.begin(), knownBySize.end(), [](const auto& a, const auto& b) {
@@ -273,10 +273,13 @@ void UpdateRun::planCollections()
     for (const UpdatePlan::Move& move : std::as_const(plan.moved))
         movedTo.insert(move.from, move.to);
     // The books after the update, each with its path then, in document order.
+    const auto pathAfter = [&](const DocumentBook& book) {
+        return movedTo.isEmpty() ? book.path : movedTo.value(book.path, book.path);
+    };
     const auto forEachBookLeft = [&](const auto& visit) {
         for (const DocumentBook& book : documentBooks) {
             if (!removed.contains(book.path))
-                visit(book, movedTo.isEmpty() ? book.path : movedTo.value(book.path, book.path));
+                visit(book, pathAfter(book));
         }
     };
 
@@ -333,7 +336,7 @@ void UpdateRun::planCollections()
     // Made only for a collection whose title is not made again: the sets of books of the
     // collections made anew, and the books by the id the document has for them now.
     BookSets freshBySet;
-    QHash<qint32, QString> pathOfId;
+    QHash<qint32, qint32> bookOfId; // into documentBooks
     bool setsMade = false;
     const auto makeSets = [&] {
         setsMade = true;
@@ -341,9 +344,11 @@ void UpdateRun::planCollections()
             if (!oldTitles.contains(made.title) && !made.items.isEmpty())
                 freshBySet.add(made.items, made.title);
         }
-        forEachBookLeft([&](const DocumentBook& book, const QString& path) {
-            pathOfId.insert(toInt32(book.element.attribute("id").value()), path);
-        });
+        for (size_t i = 0; i < documentBooks.size(); ++i) {
+            const DocumentBook& book = documentBooks[i];
+            if (!removed.contains(book.path))
+                bookOfId.insert(toInt32(book.element.attribute("id").value()), qint32(i));
+        }
     };
     QSet<QString> renamedTo;
     for (const pugi::xml_node& element : oldElements) {
@@ -362,9 +367,9 @@ void UpdateRun::planCollections()
             QStringList items;
             for (pugi::xml_node item = element.child(media.tag("xs1:item")); item;
                  item = item.next_sibling(media.tag("xs1:item"))) {
-                const auto path = pathOfId.constFind(toInt32(item.attribute("id").value()));
-                if (path != pathOfId.constEnd())
-                    items.append(*path);
+                const auto book = bookOfId.constFind(toInt32(item.attribute("id").value()));
+                if (book != bookOfId.constEnd())
+                    items.append(pathAfter(documentBooks[size_t(*book)]));
             }
             to = items.isEmpty() ? QString() : freshBySet.titleOf(items);
         }

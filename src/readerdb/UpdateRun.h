@@ -46,6 +46,7 @@ private:
         pugi::xml_node element;
         QString path;
         bool outermost; // not inside another book element
+        bool found;     // on the first element of a path: the scan found its file
     };
     // A book element the scan may find moved: its kind, size and date, read once.
     struct Known {
@@ -62,6 +63,9 @@ private:
     void scanDirectory(const QString& numberPrefix, const QString& parentName, qint32 index,
                        const QString& numberFormat, const QString& directory,
                        const QString& canonical);
+    void indexDocumentPaths();
+    // The first of documentBooks with path; -1 when none has it.
+    qsizetype documentBookOf(QStringView path) const;
     // Whether the scan found the book of this document path on the volume.
     bool foundByScan(const QString& relativePath) const;
     void leaveOut(const QString& why, const QString& path);
@@ -76,10 +80,12 @@ private:
     // The document's books, in document order; the document does not change until the plan is
     // made.
     std::vector<DocumentBook> documentBooks;
-    // The paths of the books the document knows and of those the scan adds, each with whether
-    // the scan found its file; and the paths that more than one book element has.
-    QHash<QString, bool> knownPaths;
+    // The first of documentBooks with each path, by the path's hash: index + 1, 0 for a free
+    // slot. The paths that more than one book element has, and those of the books the scan
+    // adds.
+    std::vector<qint32> pathSlots;
     QSet<QString> sharedPaths;
+    QSet<QString> addedPaths;
     // On a volume that ignores letter case, the document's paths by their case-folded text: one
     // file the document names in another spelling than the volume shows.
     QHash<QString, QString> knownByFoldedPath;
@@ -93,7 +99,7 @@ private:
     bool knownIndexed = false;
     std::vector<Known> known;
     // (size, index into known) by size; among equal sizes the later book first.
-    std::vector<std::pair<qint32, qsizetype>> knownBySize;
+    std::vector<std::pair<qint32, qint32>> knownBySize;
     // New files held back from "new book" until the moves are known.
     std::vector<Candidate> candidates;
 };

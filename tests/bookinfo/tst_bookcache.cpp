@@ -127,6 +127,32 @@ private Q_SLOTS:
         QVERIFY(!cache.contains(b));
         QCOMPARE(records.size(), 4);
     }
+
+    // Removing by the records' contents reads them without copying the shared list: the loaded
+    // records stay as they were, and only the others and the ones that no longer come from the
+    // database go.
+    void removeIfKeepsOnlyWhatItShould()
+    {
+        QList<BookInfo> records;
+        BookCache cache = databaseCache(records);
+        const QString a = kPrefix + QStringLiteral("a.lrf");
+        const QString b = kPrefix + QStringLiteral("b.lrf");
+        const QString c = kPrefix + QStringLiteral("c.lrf");
+        cache[b].fromDatabase = false;
+        cache.insert(QStringLiteral("/home/x.txt"), BookInfo());
+        cache.insert(QStringLiteral("/home/y.txt"),
+                     record(QStringLiteral("y.txt"), QStringLiteral("y")));
+        cache.removeIf([](const BookInfo& info) { return !info.fromDatabase; });
+        QCOMPARE(cache.keys(), (QStringList{a, c, QStringLiteral("/home/y.txt")}));
+        QCOMPARE(cache.size(), 3);
+        QVERIFY(records.at(1).fromDatabase);
+        // A removed database key comes back as a new record.
+        QCOMPARE(cache[b].title, QString());
+        cache.removeIf([](const BookInfo&) { return true; });
+        QVERIFY(cache.isEmpty());
+        QVERIFY(cache.cbegin() == cache.cend());
+        QCOMPARE(records.size(), 4);
+    }
 };
 
 QUIREBAY_TEST_MAIN(TestBookCache)

@@ -1,5 +1,6 @@
 #include "readerdb/Media.h"
 #include "readerdb/MediaXml.h"
+#include "readerdb/TextBlock.h"
 #include "support/ReaderFixtures.h"
 #include "support/TestMain.h"
 
@@ -877,6 +878,28 @@ private slots:
         QString error;
         QVERIFY(media.readCacheXmlData("<cache/>", root, root, QStringLiteral("c"), error));
         QCOMPARE(media.devicePath(path), relative);
+    }
+
+    // Texts decoded into shared blocks read as fromUtf8 reads them, across the blocks they
+    // fill, and outlive the decoder.
+    void textBlocksDecodeAsFromUtf8()
+    {
+        const QList<QByteArray> texts = {"a/b.lrf",
+                                         "",
+                                         "книга.fb2",
+                                         "\xEF\xBB\xBFmark",
+                                         "bad\xFF"
+                                         "byte",
+                                         "long enough to need a block alone"};
+        QStringList taken;
+        {
+            TextBlock block(8);
+            for (const QByteArray& text : texts)
+                taken.append(block.take(text));
+        }
+        QCOMPARE(taken.size(), texts.size());
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            QCOMPARE(taken.at(i), QString::fromUtf8(texts.at(i)));
     }
 
     void findTextIdFirstInDocumentOrder()
