@@ -1,5 +1,8 @@
 #include "fileops/PanelListing.h"
 
+#include "common/Ascii.h"
+#include "readerdb/TextBlock.h"
+
 #include <QFile>
 #include <QtEndian>
 
@@ -37,20 +40,6 @@ quint64 headOf(const char* name, size_t size)
     quint64 head;
     std::memcpy(&head, bytes, sizeof head);
     return qFromBigEndian(head);
-}
-
-bool isAscii(const std::string& bytes)
-{
-    quint64 high = 0;
-    size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        quint64 w;
-        std::memcpy(&w, bytes.data() + i, sizeof w);
-        high |= w;
-    }
-    for (; i < bytes.size(); ++i)
-        high |= static_cast<unsigned char>(bytes[i]);
-    return (high & 0x8080808080808080ULL) == 0;
 }
 
 // In ASCII, byte order is QString's order of UTF-16 code units.
@@ -167,13 +156,15 @@ Listing readListing(const QString& dir, QString* error)
     lastEntries = raw.size();
     lastBytes = store.size();
 
-    const bool ascii = isAscii(store);
+    const bool ascii = isAscii(QByteArrayView(store.data(), qsizetype(store.size())));
     if (ascii)
         sortAscii(raw, store);
     entries.reserve(qsizetype(raw.size()));
+    // The names share one block rather than an allocation each.
+    TextBlock names(qsizetype(store.size() + raw.size()));
     for (const RawEntry& e : raw) {
         const char* name = store.data() + e.offset;
-        entries.append({ascii ? QString::fromLatin1(name, e.size)
+        entries.append({ascii ? names.take(QByteArrayView(name, e.size))
                               : QFile::decodeName(QByteArray::fromRawData(name, e.size)),
                         e.isDir != 0, e.isSymLink != 0});
     }

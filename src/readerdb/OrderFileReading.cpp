@@ -1,11 +1,13 @@
 #include "readerdb/OrderFileReading.h"
 
 #include "common/FileAccess.h"
+#include "readerdb/TextBlock.h"
 
 #include <QFile>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -31,6 +33,18 @@ std::optional<QByteArray> readBytes(const QString& path, const QString& volume,
     if (bytes.isEmpty())
         return std::nullopt;
     return bytes;
+}
+
+// The lines of text, the last one without its line feed included.
+qsizetype lineCount(QByteArrayView text)
+{
+    qsizetype count = 0;
+    const char* const end = text.data() + text.size();
+    for (const char* at = text.data(); at != end; ++count) {
+        const void* feed = std::memchr(at, '\n', size_t(end - at));
+        at = feed ? static_cast<const char*>(feed) + 1 : end;
+    }
+    return count;
 }
 
 std::optional<QString> readText(const QString& path, const QString& volume,
@@ -62,15 +76,18 @@ QStringList readOrderLines(const QString& dir, const QString& volume,
     // line goes through a decoder that keeps it.
     QStringDecoder keepingMarks(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom |
                                                           QStringDecoder::Flag::Stateless);
+    const qsizetype count = lineCount(rest);
     QStringList lines;
-    lines.reserve(rest.count('\n') + 1);
+    lines.reserve(count);
+    // One block for all the lines, which a folder's entries are then matched against.
+    TextBlock decoded(rest.size() + count);
     // A final line feed ends the last line rather than starting an empty one.
     while (!rest.isEmpty()) {
         const qsizetype end = rest.indexOf('\n');
         const QByteArrayView line = end < 0 ? rest : rest.first(end);
-        lines.append((line.startsWith("\xEF\xBB\xBF") ? QString(keepingMarks(line))
-                                                      : QString::fromUtf8(line))
-                         .trimmed());
+        lines.append(
+            (line.startsWith("\xEF\xBB\xBF") ? QString(keepingMarks(line)) : decoded.take(line))
+                .trimmed());
         rest = end < 0 ? QByteArrayView() : rest.sliced(end + 1);
     }
     return lines;

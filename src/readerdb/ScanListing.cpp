@@ -1,5 +1,7 @@
 #include "readerdb/ScanListing.h"
 
+#include "common/Ascii.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -29,11 +31,6 @@ unsigned char typeAt(const char* path, bool followLink)
     const int result = followLink ? ::stat(path, &status) : ::lstat(path, &status);
     return result == 0 ? static_cast<unsigned char>(IFTODT(status.st_mode))
                        : static_cast<unsigned char>(DT_UNKNOWN);
-}
-
-bool isAscii(QByteArrayView bytes)
-{
-    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Ascii.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <QStringDecoder>
@@ -25,8 +27,13 @@ public:
         if (m_limit - m_end < needed)
             start(std::max(needed, m_room));
         QChar* begin = m_end;
-        m_decoder.resetState();
-        m_end = m_decoder.appendToBuffer(begin, text);
+        // Most texts need no decoder, whose set-up costs more than a short text.
+        if (widenAscii(text, reinterpret_cast<char16_t*>(begin))) {
+            m_end = begin + text.size();
+        } else {
+            m_decoder.resetState();
+            m_end = m_decoder.appendToBuffer(begin, text);
+        }
         *m_end++ = QChar();
         QString::DataPointer shared = m_block.data_ptr();
         QString::DataPointer part(std::exchange(shared.d, nullptr),

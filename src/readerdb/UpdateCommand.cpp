@@ -42,8 +42,10 @@ QString plainText(QString html)
     return html.simplified();
 }
 
-int fail(QTextStream& err, const QString& message)
+// What the log said comes out before the reason it ends on.
+int fail(QTextStream& out, QTextStream& err, const QString& message)
 {
+    out.flush();
     err << QStringLiteral("quirebay: ") << message << QLatin1Char('\n');
     err.flush();
     return 1;
@@ -132,25 +134,26 @@ int runUpdate(const UpdateRequest& request, Settings& settings, QTextStream& out
 {
     QString error;
     if (!loadSettings(request.configFile, settings, error))
-        return fail(err, error);
+        return fail(out, err, error);
     if (request.keepOtherCollections)
         settings.keep_other_collections = true;
 
     const std::optional<ReaderDatabase> db = findReaderDatabase(request.volume);
     if (!db)
-        return fail(err, Text::tr("%1: no reader database (database/cache/media.xml or Sony "
-                                  "Reader/database/cache.xml).")
-                             .arg(request.volume));
+        return fail(out, err,
+                    Text::tr("%1: no reader database (database/cache/media.xml or Sony "
+                             "Reader/database/cache.xml).")
+                        .arg(request.volume));
     const QString booksDir =
         childPath(request.volume, db->card ? settings.root_sd : settings.root_prs);
     if (!QFileInfo(booksDir).isDir())
-        return fail(err, Text::tr("%1: books directory not found.").arg(booksDir));
+        return fail(out, err, Text::tr("%1: books directory not found.").arg(booksDir));
 
     // From the load to the write-back no other update of the volume runs. A dry run writes
     // nothing, not even the lock file, and another update does not disturb what it reads.
     DatabaseLock lock;
     if (!request.dryRun && !lock.acquire(db->file, request.volume, error))
-        return fail(err, error);
+        return fail(out, err, error);
 
     preferHugeHeapPages(kHeapPerDatabaseByte * QFileInfo(db->file).size());
     BookCache bookCache;
@@ -161,15 +164,16 @@ int runUpdate(const UpdateRequest& request, Settings& settings, QTextStream& out
                                  : media.readMediaXml(request.volume, booksDir, db->file, error);
     bool restored = false;
     if (!loaded && !loadBackupInstead(request, *db, booksDir, media, error, restored, out))
-        return fail(err, error);
+        return fail(out, err, error);
 
     StreamReport report(out);
     if (!media.updateCollections(report, settings))
-        return fail(
-            err, restored ? Text::tr("The update did not finish; %1 holds the restored "
-                                     "backup, not updated.")
-                                .arg(db->file)
-                          : Text::tr("The update did not finish; %1 is unchanged.").arg(db->file));
+        return fail(out, err,
+                    restored
+                        ? Text::tr("The update did not finish; %1 holds the restored "
+                                   "backup, not updated.")
+                              .arg(db->file)
+                        : Text::tr("The update did not finish; %1 is unchanged.").arg(db->file));
     out << QLatin1Char('\n') << summaryText(*media.plan);
 
     if (request.dryRun) {
@@ -180,7 +184,7 @@ int runUpdate(const UpdateRequest& request, Settings& settings, QTextStream& out
     }
     QString title;
     if (!media.writeBack(title, error))
-        return fail(err, plainText(title + QStringLiteral(": ") + error));
+        return fail(out, err, plainText(title + QStringLiteral(": ") + error));
     out << QLatin1Char('\n')
         << Text::tr("Written %1 (the previous file is kept as %1.bak)").arg(db->file)
         << QLatin1Char('\n');
