@@ -2,8 +2,6 @@
 
 #include <QHash>
 
-#include <bit>
-
 namespace
 {
 
@@ -35,37 +33,26 @@ void BookCache::buildIndex()
 {
     const qsizetype count = m_records.size();
     m_isHeld.assign(size_t(count), false);
-    if (count == 0)
-        return;
-    // At most two thirds full, and never full, so that a miss ends after a few probes.
-    m_slots.assign(std::bit_ceil(size_t(count + count / 2 + 1)), 0);
-    const size_t mask = m_slots.size() - 1;
+    m_index.reset(size_t(count));
     for (qsizetype i = 0; i < count; ++i) {
         const QStringView key = tail(i);
-        size_t slot = hashOf(key) & mask;
-        while (m_slots[slot] != 0 && tail(m_slots[slot] - 1) != key)
-            slot = (slot + 1) & mask;
-        if (m_slots[slot] != 0)
-            m_isHeld[size_t(m_slots[slot] - 1)] = false;
+        // A later record of the same path replaces the earlier one.
+        qint32& slot = m_index.slotOf(hashOf(key), [&](qsizetype j) { return tail(j) == key; });
+        if (slot != 0)
+            m_isHeld[size_t(slot - 1)] = false;
         else
             ++m_held;
-        m_slots[slot] = qint32(i + 1);
+        slot = qint32(i + 1);
         m_isHeld[size_t(i)] = true;
     }
 }
 
 qsizetype BookCache::databaseIndex(QStringView key) const
 {
-    if (m_slots.empty() || !key.startsWith(m_prefix))
+    if (!key.startsWith(m_prefix))
         return -1;
     const QStringView below = key.mid(m_prefix.size());
-    const size_t mask = m_slots.size() - 1;
-    for (size_t slot = hashOf(below) & mask; m_slots[slot] != 0; slot = (slot + 1) & mask) {
-        const qsizetype index = m_slots[slot] - 1;
-        if (tail(index) == below)
-            return index;
-    }
-    return -1;
+    return m_index.find(hashOf(below), [&](qsizetype i) { return tail(i) == below; });
 }
 
 qsizetype BookCache::nextHeld(qsizetype from) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bookinfo/BookInfo.h"
+#include "common/ItemIndex.h"
 
 #include <QList>
 #include <QMap>
@@ -75,7 +76,7 @@ private:
     QList<BookInfo> m_records;
     QString m_prefix;
     // Open addressing over the keys: record index + 1, 0 for a free slot.
-    std::vector<qint32> m_slots;
+    ItemIndex m_index;
     std::vector<bool> m_isHeld;
     qsizetype m_held = 0;
     Others m_others;

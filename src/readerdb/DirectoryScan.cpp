@@ -20,7 +20,6 @@
 #include <QUtf8StringView>
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -136,11 +135,10 @@ bool UpdateRun::scan()
     indexDocumentPaths();
     knownByFoldedPath.clear();
     if (volumeKindOf(media.root).keepsFatRules()) {
-        for (const qint32 slot : pathSlots) {
-            if (slot != 0) {
-                const QString& path = documentBooks[size_t(slot - 1)].path;
-                knownByFoldedPath.insert(path.toCaseFolded(), path);
-            }
+        for (const DocumentBook& known : documentBooks) {
+            const QString folded = known.path.toCaseFolded();
+            if (!knownByFoldedPath.contains(folded))
+                knownByFoldedPath.insert(folded, known.path);
         }
     }
     canonicalRoot = QFileInfo(media.root).canonicalFilePath();
@@ -155,33 +153,23 @@ void UpdateRun::indexDocumentPaths()
 {
     sharedPaths.clear();
     addedPaths.clear();
-    // At most two thirds full, so that a miss ends after a few probes.
-    pathSlots.assign(std::bit_ceil(documentBooks.size() + documentBooks.size() / 2 + 1), 0);
-    const size_t mask = pathSlots.size() - 1;
+    pathIndex.reset(documentBooks.size());
     for (size_t i = 0; i < documentBooks.size(); ++i) {
         const QString& path = documentBooks[i].path;
-        size_t slot = qHash(path, QHashSeed::globalSeed()) & mask;
-        while (pathSlots[slot] != 0 && documentBooks[size_t(pathSlots[slot] - 1)].path != path)
-            slot = (slot + 1) & mask;
-        if (pathSlots[slot] != 0)
+        qint32& slot = pathIndex.slotOf(qHash(path, QHashSeed::globalSeed()), [&](qsizetype j) {
+            return documentBooks[size_t(j)].path == path;
+        });
+        if (slot != 0)
             sharedPaths.insert(path);
         else
-            pathSlots[slot] = qint32(i + 1);
+            slot = qint32(i + 1);
     }
 }
 
 qsizetype UpdateRun::documentBookOf(QStringView path) const
 {
-    if (pathSlots.empty())
-        return -1;
-    const size_t mask = pathSlots.size() - 1;
-    for (size_t slot = qHash(path, QHashSeed::globalSeed()) & mask; pathSlots[slot] != 0;
-         slot = (slot + 1) & mask) {
-        const qsizetype book = pathSlots[slot] - 1;
-        if (documentBooks[size_t(book)].path == path)
-            return book;
-    }
-    return -1;
+    return pathIndex.find(qHash(path, QHashSeed::globalSeed()),
+                          [&](qsizetype i) { return documentBooks[size_t(i)].path == path; });
 }
 
 bool UpdateRun::foundByScan(const QString& relativePath) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ItemIndex.h"
 #include "readerdb/UpdatePlan.h"
 
 #include <QHash>
@@ -80,10 +81,9 @@ private:
     // The document's books, in document order; the document does not change until the plan is
     // made.
     std::vector<DocumentBook> documentBooks;
-    // The first of documentBooks with each path, by the path's hash: index + 1, 0 for a free
-    // slot. The paths that more than one book element has, and those of the books the scan
-    // adds.
-    std::vector<qint32> pathSlots;
+    // The first of documentBooks with each path. The paths that more than one book element has,
+    // and those of the books the scan adds.
+    ItemIndex pathIndex;
     QSet<QString> sharedPaths;
     QSet<QString> addedPaths;
     // On a volume that ignores letter case, the document's paths by their case-folded text: one
