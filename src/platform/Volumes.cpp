@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QMutexLocker>
@@ -13,10 +14,12 @@
 #include <QStorageInfo>
 #include <QWaitCondition>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include <mntent.h>
 #include <sys/stat.h>
@@ -164,41 +167,54 @@ bool answersAsVolume(const QString& root)
 QStringList answeringRoots(const QStringList& roots, int timeoutMs,
                            const std::function<bool(const QString&)>& answers)
 {
-    // Shared with the threads, which outlive the call when a volume hangs.
-    struct Answers {
-        QMutex mutex;
-        QWaitCondition changed;
-        QList<int> state; // -1 no answer yet, 0 no, 1 yes
-        qsizetype pending = 0;
+    // One question to a root at a time, whoever asks: a hung volume then holds one thread, not
+    // one more for every look at the volumes, and a caller that comes while it is asked waits
+    // for the same answer. Never destroyed: the threads may outlive the program's statics.
+    struct Question {
+        int state = -1; // no answer yet; then 0 no, 1 yes
     };
-    auto shared = std::make_shared<Answers>();
-    shared->state.fill(-1, roots.size());
-    shared->pending = roots.size();
-    for (qsizetype i = 0; i < roots.size(); ++i) {
-        auto ask = [shared, i, root = roots.at(i), answers] {
-            const bool yes = answers(root);
-            const QMutexLocker lock(&shared->mutex);
-            shared->state[i] = yes ? 1 : 0;
-            --shared->pending;
-            shared->changed.wakeAll();
-        };
-        try {
-            std::thread(std::move(ask)).detach();
-        } catch (const std::system_error&) {
-            const QMutexLocker lock(&shared->mutex);
-            shared->state[i] = 0;
-            --shared->pending;
+    struct Questions {
+        QMutex mutex;
+        QWaitCondition answered;
+        QHash<QString, std::shared_ptr<Question>> open;
+    };
+    static Questions* const questions = new Questions;
+
+    const QMutexLocker lock(&questions->mutex);
+    std::vector<std::shared_ptr<Question>> asked;
+    for (const QString& root : roots) {
+        std::shared_ptr<Question> question = questions->open.value(root);
+        if (!question) {
+            question = std::make_shared<Question>();
+            auto ask = [root, question, answers] {
+                const bool yes = answers(root);
+                const QMutexLocker lock(&questions->mutex);
+                question->state = yes ? 1 : 0;
+                if (questions->open.value(root) == question)
+                    questions->open.remove(root);
+                questions->answered.wakeAll();
+            };
+            try {
+                std::thread(std::move(ask)).detach();
+                questions->open.insert(root, question);
+            } catch (const std::system_error&) {
+                question->state = 0;
+            }
         }
+        asked.push_back(std::move(question));
     }
     const QDeadlineTimer deadline(timeoutMs);
-    const QMutexLocker lock(&shared->mutex);
-    while (shared->pending > 0 && shared->changed.wait(&shared->mutex, deadline)) {
+    const auto waiting = [&] {
+        return std::any_of(asked.cbegin(), asked.cend(),
+                           [](const auto& q) { return q->state < 0; });
+    };
+    while (waiting() && questions->answered.wait(&questions->mutex, deadline)) {
     }
     QStringList answered;
     for (qsizetype i = 0; i < roots.size(); ++i) {
-        if (shared->state.at(i) == 1)
+        if (asked[size_t(i)]->state == 1)
             answered.append(roots.at(i));
-        else if (shared->state.at(i) < 0)
+        else if (asked[size_t(i)]->state < 0)
             qCDebug(lcPlatform) << "no answer within" << timeoutMs << "ms from" << roots.at(i);
     }
     return answered;

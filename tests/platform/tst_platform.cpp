@@ -80,16 +80,30 @@ void TestPlatform::mountTableAgainstQt()
 // told apart as usual.
 void TestPlatform::hungVolumeLeftOut()
 {
-    auto release = std::make_shared<QSemaphore>();
-    const QStringList answered = answeringRoots({QStringLiteral("/a"), QStringLiteral("/hung"),
-                                                 QStringLiteral("/no"), QStringLiteral("/b")},
-                                                200, [release](const QString& root) {
-                                                    if (root == QLatin1String("/hung"))
-                                                        release->acquire();
-                                                    return root != QLatin1String("/no");
-                                                });
-    release->release();
-    QCOMPARE(answered, (QStringList{QStringLiteral("/a"), QStringLiteral("/b")}));
+    struct Hung {
+        QSemaphore release;
+        QAtomicInt asked;
+    };
+    auto hung = std::make_shared<Hung>();
+    const QStringList roots{QStringLiteral("/a"), QStringLiteral("/hung"), QStringLiteral("/no"),
+                            QStringLiteral("/b")};
+    const auto answers = [hung](const QString& root) {
+        if (root == QLatin1String("/hung")) {
+            hung->asked.ref();
+            hung->release.acquire();
+        }
+        return root != QLatin1String("/no");
+    };
+    const QStringList expected{QStringLiteral("/a"), QStringLiteral("/b")};
+    QCOMPARE(answeringRoots(roots, 200, answers), expected);
+    // Still hung: a second look waits for the same question rather than asking again.
+    QCOMPARE(answeringRoots(roots, 200, answers), expected);
+    QCOMPARE(hung->asked.loadRelaxed(), 1);
+    // Once it answers, it is asked afresh.
+    hung->release.release();
+    QTRY_COMPARE(
+        answeringRoots({QStringLiteral("/hung")}, 200, [](const QString&) { return true; }),
+        QStringList{QStringLiteral("/hung")});
     QCOMPARE(answeringRoots({}, 200), QStringList());
 }
 
