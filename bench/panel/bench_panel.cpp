@@ -1,6 +1,7 @@
 #include "Median.h"
 #include "PrivateSession.h"
 #include "app/quirebay.h"
+#include "common/HeapReuse.h"
 #include "fileops/ListingSummary.h"
 #include "fileops/OrderFiles.h"
 #include "fileops/PanelListing.h"
@@ -351,6 +352,8 @@ int main(int argc, char** argv)
 {
     // The window loads its settings: never the user's own.
     const PrivateSession session;
+    // The heap as the program's window has it.
+    keepFreedHeapForReuse();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

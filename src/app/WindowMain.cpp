@@ -3,6 +3,7 @@
 #include "app/Translations.h"
 #include "app/WindowEntry.h"
 #include "app/quirebay.h"
+#include "common/HeapReuse.h"
 #include "common/Questions.h"
 #include "convert/Viewer.h"
 #include "dialogs/LogWidget.h"
@@ -21,6 +22,7 @@
 
 int quirebayRunWindow(int argc, char** argv)
 {
+    keepFreedHeapForReuse();
     QApplication app(argc, argv);
     FirstFrameExit::installIfAsked();
     setIdentity();
