@@ -15,11 +15,6 @@
 namespace
 {
 
-QString attributeText(pugi::xml_node node, const char* name)
-{
-    return QString::fromUtf8(node.attribute(name).value());
-}
-
 void setAttributeText(pugi::xml_node node, const char* name, const QString& value)
 {
     pugi::xml_attribute attribute = node.attribute(name);

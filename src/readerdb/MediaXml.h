@@ -50,6 +50,12 @@ template <typename Visit> void walkNodes(pugi::xml_node from, Visit visit)
     }
 }
 
+// An attribute's value as text; empty when the node has no such attribute.
+inline QString attributeText(pugi::xml_node node, const char* name)
+{
+    return QString::fromUtf8(node.attribute(name).value());
+}
+
 inline bool isElementNamed(pugi::xml_node node, const char* name)
 {
     return node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0;

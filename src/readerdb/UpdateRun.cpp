@@ -24,11 +24,6 @@ constexpr int kPumpEvery = 256;
 // FAT keeps modification times in steps of two seconds.
 constexpr qint64 kSameTimeSeconds = 2;
 
-QString attributeText(pugi::xml_node node, const char* name)
-{
-    return QString::fromUtf8(node.attribute(name).value());
-}
-
 // Seconds since the epoch of a book date, "Tue, 5 Mar 2024 09:07:03 UTC" (the zone's name is
 // not read: the reader writes UTC or GMT); -1 when the text is no such date.
 qint64 bookDateSeconds(const QString& text)
