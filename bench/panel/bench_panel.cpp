@@ -1,7 +1,7 @@
 #include "Median.h"
 #include "PrivateSession.h"
 #include "app/quirebay.h"
-#include "common/HeapReuse.h"
+#include "common/HeapPolicy.h"
 #include "fileops/ListingSummary.h"
 #include "fileops/OrderFiles.h"
 #include "fileops/PanelListing.h"

@@ -3,7 +3,7 @@
 #include "app/Translations.h"
 #include "app/WindowEntry.h"
 #include "app/quirebay.h"
-#include "common/HeapReuse.h"
+#include "common/HeapPolicy.h"
 #include "common/Questions.h"
 #include "convert/Viewer.h"
 #include "dialogs/LogWidget.h"

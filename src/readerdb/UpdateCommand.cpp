@@ -1,8 +1,8 @@
 #include "readerdb/UpdateCommand.h"
 
+#include "common/HeapPolicy.h"
 #include "common/Paths.h"
 #include "common/StreamReport.h"
-#include "readerdb/HugeHeap.h"
 #include "readerdb/Media.h"
 #include "readerdb/ReaderVolume.h"
 #include "readerdb/RestoreBackup.h"

@@ -1,4 +1,4 @@
-#include "readerdb/HugeHeap.h"
+#include "common/HeapPolicy.h"
 
 #include <algorithm>
 #include <climits>
@@ -8,6 +8,16 @@
 #include <malloc.h>
 #include <sys/mman.h>
 #endif
+
+void keepFreedHeapForReuse()
+{
+#if defined(__GLIBC__)
+    constexpr int kMappedFrom = 4 * 1024 * 1024;
+    constexpr int kKeptUpTo = 16 * 1024 * 1024;
+    mallopt(M_MMAP_THRESHOLD, kMappedFrom);
+    mallopt(M_TRIM_THRESHOLD, kKeptUpTo);
+#endif
+}
 
 namespace
 {
